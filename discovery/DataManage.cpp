@@ -1,0 +1,127 @@
+#include "discovery/DataManage.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+constexpr char kKindLetters[2] = {'A', 'L'};
+
+void DefaultMemoryErrorHandler() {
+    std::fputs("Memory error\n", stderr);
+}
+
+std::atomic<CDataManage::MemoryErrorHandler> g_memoryErrorHandler{&DefaultMemoryErrorHandler};
+
+char Digit(unsigned value) {
+    return static_cast<char>('0' + (value & 15u));
+}
+
+}  // namespace
+
+void CDataManage::SetMemoryErrorHandler(MemoryErrorHandler handler) {
+    g_memoryErrorHandler.store(handler != nullptr ? handler : &DefaultMemoryErrorHandler);
+}
+
+CDataManage::CDataManage() {
+    SetCapacity(kInitialCapacity);
+}
+
+CDataManage::~CDataManage() {
+    m_array.clear();
+}
+
+void CDataManage::SetCapacity(int n) {
+    try {
+        if (n < 0) {
+            throw std::length_error("negative capacity");
+        }
+        m_array.resize(static_cast<std::size_t>(n));
+    } catch (const std::bad_alloc&) {
+        g_memoryErrorHandler.load()();
+        std::exit(1);
+    } catch (const std::length_error&) {
+        g_memoryErrorHandler.load()();
+        std::exit(1);
+    }
+    m_nCapacity = n;
+}
+
+std::string CDataManage::EncodeRecord(const DeviceInfo& info) {
+    if (info.kind != kKindG20A && info.kind != kKind57L) {
+        return {};
+    }
+    std::string r;
+    r.reserve(kRecordLength);
+    r.push_back(kKindLetters[info.kind]);
+    for (int i = 0; i < 12; ++i) {
+        r.push_back(Digit(static_cast<unsigned>(info.mac >> (4 * (11 - i)))));
+    }
+    for (int i = 0; i < 8; ++i) {
+        r.push_back(Digit(info.address >> (4 * (7 - i))));
+    }
+    for (int i = 0; i < 4; ++i) {
+        r.push_back(Digit(static_cast<unsigned>(info.version) >> (4 * (3 - i))));
+    }
+    return r;
+}
+
+int CDataManage::AddDevice(const DeviceInfo& info) {
+    const int count = m_nDeviceCount.load(std::memory_order_relaxed);
+    if (count >= m_nCapacity) {
+        SetCapacity(m_nCapacity + kGrowth);
+        if (count >= m_nCapacity) {
+            return -1;
+        }
+    }
+    std::string record = EncodeRecord(info);
+    if (record.empty()) {
+        // No letter for this kind: a record that could not be read back is not stored.
+        return -1;
+    }
+    m_array[static_cast<std::size_t>(count)] = std::move(record);
+    // Published only once the text is in place, so a reader never sees a half record.
+    m_nDeviceCount.store(count + 1, std::memory_order_release);
+    return count;
+}
+
+void CDataManage::GetDevice(int index, DeviceInfo& out) const {
+    out.kind = kKindNone;
+    out.mac = 0;
+    out.address = 0;
+    if (index < 0 || index >= GetDeviceCount()) {
+        return;
+    }
+    const std::string record = m_array[static_cast<std::size_t>(index)];
+    if (record.size() != kRecordLength) {
+        return;
+    }
+    DeviceKind kind;
+    if (record[0] == kKindLetters[kKindG20A]) {
+        kind = kKindG20A;
+    } else if (record[0] == kKindLetters[kKind57L]) {
+        kind = kKind57L;
+    } else {
+        return;
+    }
+    out.kind = kind;
+    auto value = [&](std::size_t i) { return static_cast<unsigned>(record[i] - '0'); };
+    std::uint64_t mac = 0;
+    for (std::size_t i = 1; i <= 12; ++i) {
+        mac = (mac << 4) | value(i);
+    }
+    std::uint32_t address = 0;
+    for (std::size_t i = 13; i <= 20; ++i) {
+        address = (address << 4) | value(i);
+    }
+    std::uint16_t version = 0;
+    for (std::size_t i = 21; i <= 24; ++i) {
+        version = static_cast<std::uint16_t>((version << 4) | value(i));
+    }
+    out.mac = mac;
+    out.address = address;
+    out.version = version;
+}

@@ -1,0 +1,16 @@
+// Time as the search worker sees it.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// System time in whole seconds since 1970. It can jump when the clock is set.
+std::int64_t NowSeconds();
+
+// A steady clock in milliseconds, for the tools' deadlines and measurements.
+std::int64_t SteadyMillis();
+
+void SleepMs(int ms);
+
+}  // namespace platform

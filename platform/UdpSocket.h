@@ -1,0 +1,60 @@
+// A small IPv4 UDP socket: the only socket type the programs need.
+// Addresses are 32-bit values with the first octet most significant.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// Result of ReceiveFrom when nothing is waiting, or when the datagram taken did
+// not fit the buffer: callers must never see a cut datagram as a whole one.
+inline constexpr int kRecvNothing = -1;
+inline constexpr int kRecvTooLong = -2;
+inline constexpr int kRecvError = -3;
+
+class UdpSocket {
+public:
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    UdpSocket(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+
+    // Creates the socket and binds it to addr:port (addr 0 = every local address,
+    // port 0 = any free port). Returns false and leaves the object closed on failure.
+    bool Open(std::uint32_t addr, std::uint16_t port);
+    void Close();
+    bool IsOpen() const { return m_handle >= 0; }
+
+    bool SetBroadcast(bool on);
+    bool SetNonBlocking(bool on);
+    bool SetReuseAddress(bool on);
+    // Asks the kernel for a receive buffer of at least `bytes`; returns the size granted.
+    int SetReceiveBuffer(int bytes);
+
+    // The port the socket is bound to, or 0.
+    std::uint16_t LocalPort() const;
+
+    // Returns the number of bytes sent, or a negative value.
+    int SendTo(const void* data, std::size_t len, std::uint32_t addr, std::uint16_t port);
+
+    // Returns the datagram's length, or one of the kRecv values above. A datagram
+    // longer than `len` is taken off the socket and reported as kRecvTooLong.
+    int ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
+                    std::uint16_t* fromPort = nullptr);
+
+    // Waits up to `timeoutMs` for a datagram to arrive; true when one is waiting.
+    bool WaitReadable(int timeoutMs);
+
+private:
+    std::intptr_t m_handle = -1;
+};
+
+// The last socket error as text, for the tools' messages.
+const char* LastSocketErrorText();
+// True when the last failed Open was because the port is held by another socket.
+bool LastErrorWasAddressInUse();
+
+}  // namespace platform
