@@ -1,2 +1,240 @@
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) { SUCCEED(); }
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "discovery/Reply.h"
+#include "support/Loopback.h"
+
+using testsupport::FakeClock;
+using testsupport::LoopbackUnits;
+using testsupport::WaitFor;
+
+namespace {
+
+// An interface entry whose requests go to 127.0.0.1 itself.
+const AddrEntry kLoopbackEntry{testsupport::kLoopback, 0xFFFFFFFF, 1};
+
+discovery::Datagram Reply130(std::uint64_t mac, std::uint16_t version = 0x0137) {
+    return discovery::BuildReply(discovery::kCode57L, version, mac);
+}
+
+class ReplyTest : public ::testing::Test {
+protected:
+    void MakeReply(bool fakeClock) {
+        m_port = testsupport::FreeUdpPort();
+        ReplyOptions options;
+        options.localPort = m_port;
+        options.unitPort = m_units.Port();
+        if (fakeClock) {
+            options.clock = m_clock.Fn();
+        }
+        m_reply = std::make_unique<CReply>(m_store, options);
+        ASSERT_TRUE(m_reply->IsBound());
+    }
+
+    void Start(SearchTarget target = kTargetListed, std::int32_t count = 1) {
+        m_entries.fill(kLoopbackEntry);
+        m_reply->StartSearch(target, 0, count, m_entries.data());
+    }
+
+    void Reply(const discovery::Datagram& d) { m_units.Send(d, m_port); }
+
+    // The next request, once the worker has begun its window.
+    bool Request(int timeoutMs = 2000) {
+        return m_units.NextRequest(timeoutMs) && m_clock.Settle();
+    }
+
+    bool StoredAtLeast(int n, int timeoutMs = 2000) {
+        return WaitFor([&] { return m_store.GetDeviceCount() >= n; }, timeoutMs);
+    }
+
+    void TearDown() override {
+        if (m_reply) {
+            m_reply->StopSearch();
+        }
+    }
+
+    CDataManage m_store;
+    FakeClock m_clock;
+    LoopbackUnits m_units;
+    std::uint16_t m_port = 0;
+    std::array<AddrEntry, 2> m_entries{};
+    std::unique_ptr<CReply> m_reply;
+};
+
+TEST_F(ReplyTest, SilentInterfaceGetsThreeRequestsTwoSecondsApart) {
+    MakeReply(true);
+    Start();
+    for (int request = 0; request < 3; ++request) {
+        ASSERT_TRUE(Request()) << "request " << request;
+        EXPECT_FALSE(m_units.NextRequest(50)) << "the window must hold until 2 seconds pass";
+        m_clock.now += 2;
+    }
+    // Six seconds after the interface began no further attempt starts.
+    EXPECT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 2000));
+    EXPECT_FALSE(m_units.NextRequest(0));
+}
+
+TEST_F(ReplyTest, EachStoredRecordRestartsTheWindow) {
+    MakeReply(true);
+    Start();
+    ASSERT_TRUE(Request());
+    m_clock.now += 1;
+    Reply(Reply130(0x0012AB34CD56));
+    ASSERT_TRUE(StoredAtLeast(1) && m_clock.Settle());
+    m_clock.now += 1;  // two seconds after the attempt, one after the record
+    EXPECT_FALSE(m_units.NextRequest(200));
+    m_clock.now += 1;
+    EXPECT_TRUE(m_units.NextRequest(2000));
+}
+
+TEST_F(ReplyTest, UnlistedKindIsAcceptedButNeitherStoredNorRestartsTheWindow) {
+    MakeReply(true);
+    Start(kTargetListed | kTargetG20B | kTarget57LSub);
+    ASSERT_TRUE(Request());
+    m_clock.now += 1;
+    Reply(discovery::BuildReply(discovery::kCodeG20B, 0x0100, 1));
+    Reply(discovery::BuildReply(discovery::kCode57LSub, 0x0100, 2));
+    Reply(Reply130(3));  // a marker that the two before it have been handled
+    ASSERT_TRUE(StoredAtLeast(1) && m_clock.Settle());
+    EXPECT_EQ(m_store.GetDeviceCount(), 1);
+    m_clock.now += 2;  // three seconds after the attempt, two after the marker
+    EXPECT_TRUE(m_units.NextRequest(2000));
+}
+
+TEST_F(ReplyTest, ClockSetBackKeepsTheWindowOpen) {
+    MakeReply(true);
+    Start();
+    ASSERT_TRUE(Request());
+    m_clock.now -= 3600;
+    EXPECT_FALSE(m_units.NextRequest(200));
+    m_clock.now += 3600 + 2;
+    EXPECT_TRUE(m_units.NextRequest(2000));
+}
+
+TEST_F(ReplyTest, ClockSetForwardEndsWindowAndInterface) {
+    MakeReply(true);
+    Start();
+    ASSERT_TRUE(Request());
+    m_clock.now += 3600;
+    EXPECT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 2000));
+    EXPECT_FALSE(m_units.NextRequest(0));
+}
+
+TEST_F(ReplyTest, RepliesBecomeRecordsInOrderWithDuplicatesKept) {
+    MakeReply(false);
+    Start();
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    Reply(Reply130(0x0012AB34CD56, 0x0201));
+    Reply(Reply130(0x0012AB34CD56, 0x0201));
+    Reply(discovery::BuildReply(discovery::kCodeG20A, 0x0136, 0xA1B2C3D4E5F6));
+    ASSERT_TRUE(StoredAtLeast(3));
+    m_reply->StopSearch();
+    ASSERT_EQ(m_store.GetDeviceCount(), 3);
+    DeviceInfo d;
+    m_store.GetDevice(0, d);
+    EXPECT_EQ(d.kind, kKind57L);
+    EXPECT_EQ(d.mac, 0x0012AB34CD56u);
+    EXPECT_EQ(d.address, testsupport::kLoopback);
+    EXPECT_EQ(d.version, 0x0201);
+    m_store.GetDevice(1, d);
+    EXPECT_EQ(d.mac, 0x0012AB34CD56u);
+    m_store.GetDevice(2, d);
+    EXPECT_EQ(d.kind, kKindG20A);
+    EXPECT_EQ(d.mac, 0xA1B2C3D4E5F6u);
+}
+
+TEST_F(ReplyTest, BadDatagramsAreDropped) {
+    MakeReply(false);
+    Start();
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    std::array<std::uint8_t, 17> longer{};
+    const discovery::Datagram valid = Reply130(0x111111111111);
+    std::copy(valid.begin(), valid.end(), longer.begin());
+    m_units.Send(longer.data(), longer.size(), m_port);
+    m_units.Send(valid.data(), 15, m_port);
+    discovery::Datagram lower = valid;
+    lower[0] = 'r';
+    Reply(lower);
+    Reply(discovery::BuildReply(127, 0x0100, 0x111111111111));
+    Reply(discovery::BuildReply(132, 0x0100, 0x111111111111));
+    Reply(discovery::BuildReply(discovery::kCode57L, 0x0100, 0x111111111111, 0x0101));
+    Reply(Reply130(0x222222222222));
+    ASSERT_TRUE(StoredAtLeast(1));
+    m_reply->StopSearch();
+    ASSERT_EQ(m_store.GetDeviceCount(), 1);
+    DeviceInfo d;
+    m_store.GetDevice(0, d);
+    EXPECT_EQ(d.mac, 0x222222222222u);
+}
+
+TEST_F(ReplyTest, StopDuringAWindowReturnsPromptly) {
+    MakeReply(false);
+    Start();
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    const auto t0 = std::chrono::steady_clock::now();
+    m_reply->StopSearch();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    std::printf("[ figure ] StopSearch returned after %lld ms\n", static_cast<long long>(ms));
+    EXPECT_FALSE(m_reply->IsRunning());
+    // Generous: a stop that waited for the window or the interface would take seconds.
+    EXPECT_LT(ms, 1500);
+    EXPECT_FALSE(m_units.NextRequest(100));
+}
+
+TEST_F(ReplyTest, StopWithoutSearchReturnsAtOnce) {
+    MakeReply(false);
+    const auto t0 = std::chrono::steady_clock::now();
+    m_reply->StopSearch();
+    m_reply->StopSearch();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+}
+
+TEST_F(ReplyTest, SecondStartWhileRunningKeepsTheRunningSearch) {
+    MakeReply(true);
+    Start(kTarget57L);
+    ASSERT_TRUE(Request());
+    // A different target and no interfaces: the running search must keep its own.
+    m_reply->StartSearch(kTargetG20A, 0, 0, nullptr);
+    Reply(Reply130(7));
+    ASSERT_TRUE(StoredAtLeast(1) && m_clock.Settle());
+    m_clock.now += 2;
+    EXPECT_TRUE(m_units.NextRequest(2000)) << "still sending to the first interface";
+}
+
+TEST_F(ReplyTest, EachInterfaceIsSearchedInTurn) {
+    MakeReply(true);
+    Start(kTargetListed, 2);
+    for (int request = 0; request < 6; ++request) {
+        ASSERT_TRUE(Request()) << "request " << request;
+        m_clock.now += 2;
+    }
+    EXPECT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 2000));
+    EXPECT_FALSE(m_units.NextRequest(0));
+}
+
+TEST(ReplyPortHeld, SearchEndsEmptyAfterTwentyFailedSends) {
+    platform::UdpSocket holder;
+    ASSERT_TRUE(holder.Open(0, 0));
+    CDataManage store;
+    ReplyOptions options;
+    options.localPort = holder.LocalPort();
+    CReply reply(store, options);
+    EXPECT_FALSE(reply.IsBound());
+    const auto t0 = std::chrono::steady_clock::now();
+    reply.StartSearch(kTargetListed, 0, 1, &kLoopbackEntry);
+    ASSERT_TRUE(WaitFor([&] { return !reply.IsRunning(); }, 10000));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    std::printf("[ figure ] search with the port held ended after %lld ms\n",
+                static_cast<long long>(ms));
+    EXPECT_EQ(store.GetDeviceCount(), 0);
+}
+
+}  // namespace

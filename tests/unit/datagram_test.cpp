@@ -100,7 +100,7 @@ TEST(AcceptReply, KindAndVersionFilters) {
         {33, 0, 130, 0xFFFF, true},
         {33, 0, 129, 0x0137, false},
         {33, 0, 131, 0x0137, false},
-        {6, 0x0102, 129, 0x0102, true},   // at most the bound
+        {6, 0x0102, 129, 0x0102, true},  // at most the bound
         {6, 0x0102, 129, 0x0001, true},
         {6, 0x0102, 129, 0x0103, false},
         {10, 0x0102, 129, 0x0101, false},  // at least the bound
@@ -144,7 +144,8 @@ TEST(Addresses, DirectedBroadcastAndText) {
 TEST(Addresses, ParseDottedQuad) {
     EXPECT_EQ(discovery::ParseDottedQuad("10.0.0.5"), 0x0A000005u);
     EXPECT_EQ(discovery::ParseDottedQuad("255.255.255.255"), 0xFFFFFFFFu);
-    for (const char* bad : {"", "10.0.0", "10.0.0.5.", "256.0.0.1", "1.2.3.x", "01.2.3.4", " 1.2.3.4"}) {
+    for (const char* bad :
+         {"", "10.0.0", "10.0.0.5.", "256.0.0.1", "1.2.3.x", "01.2.3.4", " 1.2.3.4"}) {
         EXPECT_FALSE(discovery::ParseDottedQuad(bad)) << bad;
     }
 }

@@ -8,10 +8,9 @@
 namespace {
 
 std::uint32_t Net(std::uint32_t hostOrder) {
-    const unsigned char b[4] = {static_cast<unsigned char>(hostOrder >> 24),
-                                static_cast<unsigned char>(hostOrder >> 16),
-                                static_cast<unsigned char>(hostOrder >> 8),
-                                static_cast<unsigned char>(hostOrder)};
+    const unsigned char b[4] = {
+        static_cast<unsigned char>(hostOrder >> 24), static_cast<unsigned char>(hostOrder >> 16),
+        static_cast<unsigned char>(hostOrder >> 8), static_cast<unsigned char>(hostOrder)};
     std::uint32_t v;
     std::memcpy(&v, b, 4);
     return v;
@@ -31,7 +30,8 @@ public:
     int sizeQueries = 0;
 
     std::uint32_t GetAddrTable(void* buffer, std::uint32_t* size) override {
-        const std::uint32_t needed = platform::AddrTableBytes(static_cast<std::uint32_t>(rows.size()));
+        const std::uint32_t needed =
+            platform::AddrTableBytes(static_cast<std::uint32_t>(rows.size()));
         if (buffer == nullptr) {
             ++sizeQueries;
             *size = reportZeroSize ? 0 : needed;

@@ -1,0 +1,88 @@
+// Helpers for engine tests that run the search against 127.0.0.1.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "discovery/Datagram.h"
+#include "platform/UdpSocket.h"
+
+namespace testsupport {
+
+inline constexpr std::uint32_t kLoopback = 0x7F000001;
+
+// A UDP port that was free a moment ago.
+inline std::uint16_t FreeUdpPort() {
+    platform::UdpSocket s;
+    if (!s.Open(kLoopback, 0)) {
+        return 0;
+    }
+    return s.LocalPort();
+}
+
+// Polls `done` every few milliseconds until it holds or `timeoutMs` passes.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A clock the test moves by hand, read by the search worker.
+struct FakeClock {
+    std::atomic<std::int64_t> now{1'000'000};
+    std::atomic<int> reads{0};
+    std::function<std::int64_t()> Fn() {
+        return [this] {
+            ++reads;
+            return now.load();
+        };
+    }
+    // Waits until the worker has read the clock again, so that whatever it was
+    // doing when the test saw its last effect (a send, a record) has taken its
+    // time reading before the test moves the clock.
+    bool Settle(int timeoutMs = 2000) {
+        const int seen = reads.load();
+        return WaitFor([&] { return reads.load() > seen; }, timeoutMs);
+    }
+};
+
+// The units' side of the loopback: receives the requests and sends replies
+// back to the searcher's port from 127.0.0.1.
+class LoopbackUnits {
+public:
+    LoopbackUnits() { m_socket.Open(kLoopback, 0); }
+    std::uint16_t Port() const { return m_socket.LocalPort(); }
+
+    // Takes one request off the socket; false when none came in time.
+    bool NextRequest(int timeoutMs, discovery::Datagram* out = nullptr) {
+        if (!m_socket.WaitReadable(timeoutMs)) {
+            return false;
+        }
+        discovery::Datagram d{};
+        std::uint32_t from = 0;
+        const int n = m_socket.ReceiveFrom(d.data(), d.size(), &from, &m_searcherPort);
+        if (out != nullptr) {
+            *out = d;
+        }
+        return n == static_cast<int>(d.size());
+    }
+
+    void Send(const void* data, std::size_t len, std::uint16_t port) {
+        m_socket.SendTo(data, len, kLoopback, port);
+    }
+    void Send(const discovery::Datagram& d, std::uint16_t port) { Send(d.data(), d.size(), port); }
+
+private:
+    platform::UdpSocket m_socket;
+    std::uint16_t m_searcherPort = 0;
+};
+
+}  // namespace testsupport
