@@ -43,6 +43,13 @@ Datagram BuildRequest(SearchTarget kinds) {
     return d;
 }
 
+std::optional<std::uint8_t> ParseRequestBytes(const std::uint8_t* data, std::size_t len) {
+    if (len != kDatagramSize || std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+        return std::nullopt;
+    }
+    return data[7];
+}
+
 ParsedReply ParseReplyBytes(const Datagram& d) {
     ParsedReply r;
     if (std::memcmp(d.data(), kMagic, sizeof kMagic) != 0) {

@@ -30,6 +30,10 @@ Datagram BuildRequest(SearchTarget kinds);
 // The request code a target names: 1..4 for exactly one kind bit, else 0.
 std::uint8_t RequestCodeFor(SearchTarget kinds);
 
+// A unit's view of a received datagram: the request code when it is 16 bytes
+// long and starts with the magic, nothing otherwise. Units look at nothing else.
+std::optional<std::uint8_t> ParseRequestBytes(const std::uint8_t* data, std::size_t len);
+
 struct ParsedReply {
     bool valid = false;
     std::int32_t kindCode = 0;

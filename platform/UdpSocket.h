@@ -47,6 +47,10 @@ public:
 
     // Waits up to `timeoutMs` for a datagram to arrive; true when one is waiting.
     bool WaitReadable(int timeoutMs);
+    // The same wait (a negative timeout waits without end), also ended at once by a
+    // stop signal caught with CatchStopSignals (platform/StopSignal.h). False on
+    // timeout, on a stop and on any other signal; check StopRequested afterwards.
+    bool WaitReadableOrStop(int timeoutMs);
 
 private:
     std::intptr_t m_handle = -1;

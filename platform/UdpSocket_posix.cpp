@@ -4,12 +4,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "platform/StopSignal.h"
 
 namespace platform {
 
@@ -168,6 +172,22 @@ bool UdpSocket::WaitReadable(int timeoutMs) {
     do {
         r = ::poll(&p, 1, timeoutMs);
     } while (r < 0 && errno == EINTR);
+    return r > 0 && (p.revents & POLLIN) != 0;
+}
+
+bool UdpSocket::WaitReadableOrStop(int timeoutMs) {
+    if (!IsOpen() || StopRequested()) {
+        return false;
+    }
+    // The stop signals are held back outside this wait; ppoll lets them in only
+    // while it sleeps, so none can slip in between the check above and the wait.
+    sigset_t waitMask;
+    pthread_sigmask(SIG_SETMASK, nullptr, &waitMask);
+    sigdelset(&waitMask, SIGINT);
+    sigdelset(&waitMask, SIGTERM);
+    timespec timeout{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    pollfd p{Fd(m_handle), POLLIN, 0};
+    const int r = ::ppoll(&p, 1, timeoutMs < 0 ? nullptr : &timeout, &waitMask);
     return r > 0 && (p.revents & POLLIN) != 0;
 }
 

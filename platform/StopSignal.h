@@ -1,0 +1,15 @@
+// Ctrl+C and a polite kill as a stop request that a tool's wait can end on.
+#pragma once
+
+namespace platform {
+
+// Turns SIGINT and SIGTERM into a stop request. From then on the signals are held
+// back everywhere except inside UdpSocket::WaitReadableOrStop, so a stop that comes
+// between a caller's check and its wait still ends that wait at once. A program
+// that calls this must wait only through WaitReadableOrStop.
+bool CatchStopSignals();
+
+// True once a stop signal has arrived.
+bool StopRequested();
+
+}  // namespace platform
