@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing need on Debian 12. Safe to re-run.
+set -euo pipefail
+PACKAGES=(
+    g++ cmake ninja-build pkg-config        # the toolchain
+    libwxgtk3.2-dev                         # the desktop program's toolkit
+    libgtest-dev libgmock-dev               # unit, engine and GUI tests
+    libbenchmark-dev                        # micro benchmarks
+    libcli11-dev                            # command-line options of the tools
+    nlohmann-json3-dev                      # JSON output and input of the tools
+    iproute2                                # network namespaces for the network tests
+    xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server
+    xdg-utils                               # opening a unit's page in the browser
+    imagemagick gnuplot-nox                 # screenshots and benchmark plots
+)
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+SUDO=
+[ "$(id -u)" = 0 ] || SUDO=sudo
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

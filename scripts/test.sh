@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the normal build (unit, engine, GUI under Xvfb,
+# network tests when root), then the core and its tests under ASan+UBSan and
+# under TSan.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+JOBS=${JOBS:-$(nproc)}
+
+echo "== build and test: normal"
+scripts/build.sh build
+ctest --test-dir build --output-on-failure -j"$JOBS"
+
+for san in address thread; do
+    echo "== build and test: sanitizer $san (core, tools and their tests)"
+    scripts/build.sh "build-$san" -DTARVO_SANITIZE=$san -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
+    ctest --test-dir "build-$san" --output-on-failure -j"$JOBS" -LE e2e
+done
