@@ -11,7 +11,7 @@ PACKAGES=(
     iproute2                                # network namespaces for the network tests
     xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server
     xdg-utils                               # opening a unit's page in the browser
-    imagemagick gnuplot-nox                 # screenshots and benchmark plots
+    imagemagick gnuplot-nox time            # screenshots, benchmark plots and figures
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
