@@ -1,0 +1,38 @@
+// tarvo-find: lists the TARVO units on the local networks from the command line.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <variant>
+
+#include "cli/FindOutput.h"
+#include "cli/FindSearch.h"
+
+namespace findcli {
+
+inline constexpr int kExitFound = 0;
+inline constexpr int kExitNoneFound = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitPortInUse = 3;
+
+struct FindOptions {
+    OutputFormat format = OutputFormat::kTable;
+};
+
+// The options, or the exit status when the program ends at once: 0 after
+// --help or --version (printed to `out`), 2 after a usage error (told on `err`).
+std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, std::ostream& out,
+                                             std::ostream& err);
+
+// What the program's surroundings give it: the search settings (the interrupt
+// flag among them) and whether standard error is a terminal.
+struct FindEnvironment {
+    SearchConfig search;
+    bool showProgress = false;
+};
+
+// The whole program; returns its exit status.
+int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+            const FindEnvironment& env);
+
+}  // namespace findcli

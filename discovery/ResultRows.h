@@ -1,0 +1,37 @@
+// The rows of the device list, made from the store's records. The desktop list
+// and the command-line finder both list these, so they always agree.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "discovery/DataManage.h"
+#include "discovery/Types.h"
+
+namespace discovery {
+
+struct ResultRow {
+    std::string model;     // "TARVO-G20A" or "TARVO-57L"
+    std::string mac;       // FormatMac
+    std::string url;       // MakeLocalUrl, or empty when the unit has no page to open
+    std::string firmware;  // FormatVersion
+    std::uint32_t address = 0;
+    DeviceKind kind = kKindNone;
+};
+
+// The model name of a listed kind; empty for any other.
+std::string_view ModelName(DeviceKind kind);
+
+// TARVO-G20A units below firmware 1.37 serve no login page.
+inline constexpr std::uint16_t kFirstG20AVersionWithPage = 0x0137;
+bool HasLocalUrl(const DeviceInfo& info);
+
+// One row per MAC address in record order: the first record of a MAC makes its
+// row, later ones change nothing; records of kind 2 are skipped.
+std::vector<ResultRow> MakeResultRows(const CDataManage& store);
+std::vector<ResultRow> MakeResultRows(std::span<const DeviceInfo> records);
+
+}  // namespace discovery
