@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/FindCli.h"
+#include "cli/FindOutput.h"
+#include "discovery/ResultRows.h"
+
+using findcli::OutputFormat;
+
+namespace {
+
+struct Parsed {
+    std::variant<findcli::FindOptions, int> result;
+    std::string out;
+    std::string err;
+};
+
+Parsed Parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "tarvo-find");
+    std::ostringstream out;
+    std::ostringstream err;
+    auto result = findcli::ParseFindArgs(static_cast<int>(args.size()), args.data(), out, err);
+    return {result, out.str(), err.str()};
+}
+
+std::vector<discovery::ResultRow> TwoRows() {
+    discovery::ResultRow a;
+    a.model = "TARVO-57L";
+    a.mac = "0012AB34CD56";
+    a.url = "http://192.168.1.20/ek2km/login?guid=ON";
+    a.firmware = "1.37";
+    a.address = 0xC0A80114;
+    a.kind = kKind57L;
+    discovery::ResultRow b;
+    b.model = "TARVO-G20A";
+    b.mac = "001122334455";
+    b.firmware = "1.36";
+    b.address = 0x0A000005;
+    b.kind = kKindG20A;
+    return {a, b};
+}
+
+}  // namespace
+
+TEST(FindArgs, FormatsAndUsageErrors) {
+    struct Case {
+        std::vector<const char*> args;
+        int status;  // -1: parsed
+        OutputFormat format;
+    };
+    const Case cases[] = {
+        {{}, -1, OutputFormat::kTable},
+        {{"--json"}, -1, OutputFormat::kJson},
+        {{"--csv"}, -1, OutputFormat::kCsv},
+        {{"--json", "--csv"}, 2, {}},
+        {{"--csv", "--json"}, 2, {}},
+        {{"--table"}, 2, {}},
+        {{"eth0"}, 2, {}},
+    };
+    for (const Case& c : cases) {
+        const Parsed p = Parse(c.args);
+        const std::string label = c.args.empty() ? "(none)" : c.args[0];
+        if (c.status < 0) {
+            ASSERT_TRUE(std::holds_alternative<findcli::FindOptions>(p.result)) << label;
+            EXPECT_EQ(std::get<findcli::FindOptions>(p.result).format, c.format) << label;
+            EXPECT_EQ(p.out + p.err, "") << label;
+        } else {
+            ASSERT_TRUE(std::holds_alternative<int>(p.result)) << label;
+            EXPECT_EQ(std::get<int>(p.result), c.status) << label;
+            EXPECT_EQ(p.out, "") << label;
+            EXPECT_EQ(p.err.rfind("tarvo-find: ", 0), 0u) << p.err;
+        }
+    }
+}
+
+TEST(FindArgs, HelpAndVersionGoToStandardOutput) {
+    const Parsed help = Parse({"--help"});
+    ASSERT_TRUE(std::holds_alternative<int>(help.result));
+    EXPECT_EQ(std::get<int>(help.result), 0);
+    EXPECT_NE(help.out.find("Usage: tarvo-find"), std::string::npos);
+    for (const char* option : {"--json", "--csv", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(help.err, "");
+
+    const Parsed version = Parse({"--version"});
+    ASSERT_TRUE(std::holds_alternative<int>(version.result));
+    EXPECT_EQ(std::get<int>(version.result), 0);
+    EXPECT_EQ(version.out.rfind("tarvo-find ", 0), 0u) << version.out;
+}
+
+TEST(FindOutput, TableAlignsColumnsUnderTheHeadings) {
+    EXPECT_EQ(findcli::FormatTable(TwoRows()),
+              "Model       MAC address   Local URL                                Firmware Ver.\n"
+              "TARVO-57L   0012AB34CD56  http://192.168.1.20/ek2km/login?guid=ON  1.37\n"
+              "TARVO-G20A  001122334455                                           1.36\n");
+    EXPECT_EQ(findcli::FormatTable({}), "");
+}
+
+TEST(FindOutput, JsonIsOneArrayOfStringObjects) {
+    const auto json = nlohmann::ordered_json::parse(findcli::FormatJson(TwoRows()));
+    ASSERT_TRUE(json.is_array());
+    ASSERT_EQ(json.size(), 2u);
+    const std::vector<std::string> keys = {"model", "mac", "ip", "url", "firmware"};
+    for (const auto& object : json) {
+        std::vector<std::string> seen;
+        for (const auto& [key, value] : object.items()) {
+            seen.push_back(key);
+            EXPECT_TRUE(value.is_string()) << key;
+        }
+        EXPECT_EQ(seen, keys);
+    }
+    EXPECT_EQ(json[0]["ip"], "192.168.1.20");
+    EXPECT_EQ(json[0]["url"], "http://192.168.1.20/ek2km/login?guid=ON");
+    EXPECT_EQ(json[1]["model"], "TARVO-G20A");
+    EXPECT_EQ(json[1]["mac"], "001122334455");
+    EXPECT_EQ(json[1]["ip"], "10.0.0.5");
+    EXPECT_EQ(json[1]["url"], "");
+    EXPECT_EQ(json[1]["firmware"], "1.36");
+    EXPECT_EQ(findcli::FormatJson({}), "[]\n");
+}
+
+TEST(FindOutput, CsvHeaderThenOneLinePerRow) {
+    EXPECT_EQ(findcli::FormatCsv(TwoRows()),
+              "model,mac,ip,url,firmware\n"
+              "TARVO-57L,0012AB34CD56,192.168.1.20,http://192.168.1.20/ek2km/login?guid=ON,1.37\n"
+              "TARVO-G20A,001122334455,10.0.0.5,,1.36\n");
+    EXPECT_EQ(findcli::FormatCsv({}), "model,mac,ip,url,firmware\n");
+}
