@@ -1,0 +1,166 @@
+// tarvo-find's search over real sockets on loopback: what ends it, and what it lists.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "cli/FindSearch.h"
+#include "discovery/DisplayText.h"
+#include "support/Loopback.h"
+
+using findcli::SearchEnd;
+using findcli::SearchOutcome;
+
+namespace {
+
+constexpr std::uint64_t kMacA = 0x00AA00000001;
+constexpr std::uint64_t kMacB = 0x00BB00000002;
+
+std::uint32_t NetOrder(std::uint32_t host) {
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(host >> 24), static_cast<unsigned char>(host >> 16),
+        static_cast<unsigned char>(host >> 8), static_cast<unsigned char>(host)};
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+}
+
+// An interface table with `count` copies of 127.0.0.0/31, whose directed
+// broadcast address is 127.0.0.1 (127.0.0.1 itself would be left out of the table).
+class LoopbackAddrTable : public platform::IAddrTableSource {
+public:
+    explicit LoopbackAddrTable(std::uint32_t count) : m_nCount(count) {}
+
+    std::uint32_t GetAddrTable(void* buffer, std::uint32_t* size) override {
+        const std::uint32_t need = platform::AddrTableBytes(m_nCount);
+        if (buffer == nullptr || *size < need) {
+            *size = need;
+            return platform::kAddrTableInsufficientBuffer;
+        }
+        const platform::AddrTableHeader header{m_nCount};
+        std::memcpy(buffer, &header, sizeof header);
+        for (std::uint32_t i = 0; i < m_nCount; ++i) {
+            const platform::AddrTableRow row{NetOrder(0x7F000000), i + 1, NetOrder(0xFFFFFFFE)};
+            std::memcpy(static_cast<unsigned char*>(buffer) + sizeof header + i * sizeof row, &row,
+                        sizeof row);
+        }
+        return platform::kAddrTableOk;
+    }
+
+private:
+    std::uint32_t m_nCount;
+};
+
+// Units that answer every 20 ms whether asked or not, so a window never closes.
+class ChattyUnits {
+public:
+    ChattyUnits(std::uint16_t searcherPort, std::vector<discovery::Datagram> replies)
+        : m_thread([this, searcherPort, replies] {
+              for (std::size_t i = 0; !m_bStop.load(); ++i) {
+                  m_units.Send(replies[i % replies.size()], searcherPort);
+                  platform::SleepMs(20);
+              }
+          }) {}
+    ~ChattyUnits() {
+        m_bStop.store(true);
+        m_thread.join();
+    }
+    ChattyUnits(const ChattyUnits&) = delete;
+    ChattyUnits& operator=(const ChattyUnits&) = delete;
+
+private:
+    testsupport::LoopbackUnits m_units;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+findcli::SearchConfig LoopbackConfig(LoopbackAddrTable& table, std::uint16_t unitPort) {
+    findcli::SearchConfig config;
+    config.localPort = testsupport::FreeUdpPort();
+    config.unitPort = unitPort;
+    config.addrSource = &table;
+    return config;
+}
+
+}  // namespace
+
+TEST(FindSearch, BudgetEndsASearchThatAUnitKeepsOpen) {
+    LoopbackAddrTable table(2);
+    testsupport::LoopbackUnits silent;
+    findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
+    config.tickMs = 10;
+    ChattyUnits units(config.localPort,
+                      {discovery::BuildReply(discovery::kCode57L, 0x0100, kMacA)});
+
+    const SearchOutcome outcome = findcli::RunSearch(config);
+    EXPECT_EQ(outcome.end, SearchEnd::kBudgetRanOut);
+    EXPECT_EQ(outcome.interfaces, 2);
+    EXPECT_EQ(outcome.tickLimit, 56);
+    EXPECT_GE(outcome.records, 1);
+    ASSERT_EQ(outcome.rows.size(), 1u);
+    EXPECT_EQ(outcome.rows[0].mac, discovery::FormatMac(kMacA));
+}
+
+TEST(FindSearch, InterruptListsWhatWasFound) {
+    LoopbackAddrTable table(1);
+    testsupport::LoopbackUnits silent;
+    findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
+    config.tickMs = 5;
+    config.pollMs = 5;
+    config.ticksPerInterface = 1'000'000;  // only the interrupt can end this search
+    int records = 0;
+    config.progress = [&records](const findcli::SearchProgress& p) { records = p.records; };
+    config.interrupted = [&records] { return records >= 4; };
+    ChattyUnits units(config.localPort,
+                      {discovery::BuildReply(discovery::kCodeG20A, 0x0136, kMacA),
+                       discovery::BuildReply(discovery::kCode57L, 0x0137, kMacB)});
+
+    const SearchOutcome outcome = findcli::RunSearch(config);
+    EXPECT_EQ(outcome.end, SearchEnd::kInterrupted);
+    ASSERT_EQ(outcome.rows.size(), 2u);
+    for (const discovery::ResultRow& row : outcome.rows) {
+        EXPECT_EQ(row.address, testsupport::kLoopback);
+        if (row.kind == kKindG20A) {
+            EXPECT_EQ(row.model, "TARVO-G20A");
+            EXPECT_EQ(row.mac, discovery::FormatMac(kMacA));
+            EXPECT_EQ(row.url, "");  // below 1.37
+            EXPECT_EQ(row.firmware, "1.36");
+        } else {
+            EXPECT_EQ(row.model, "TARVO-57L");
+            EXPECT_EQ(row.mac, discovery::FormatMac(kMacB));
+            EXPECT_EQ(row.url,
+                      "http://127.0.0.1/" + discovery::MakeUrlPath(kMacB) + "/login?guid=ON");
+            EXPECT_EQ(row.firmware, "1.37");
+        }
+    }
+}
+
+// Takes the worker's own few seconds: three unanswered windows.
+TEST(FindSearch, WorkerEndingEndsTheSearch) {
+    LoopbackAddrTable table(1);
+    testsupport::LoopbackUnits silent;
+    findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
+    config.ticksPerInterface = 1'000'000;  // only the worker can end this search
+
+    const SearchOutcome outcome = findcli::RunSearch(config);
+    EXPECT_EQ(outcome.end, SearchEnd::kWorkerEnded);
+    EXPECT_EQ(outcome.records, 0);
+    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_TRUE(silent.NextRequest(0));
+}
+
+TEST(FindSearch, PortHeldByAnotherProgramRunsNoSearch) {
+    LoopbackAddrTable table(1);
+    testsupport::LoopbackUnits silent;
+    findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
+    platform::UdpSocket holder;
+    ASSERT_TRUE(holder.Open(0, config.localPort));
+
+    const SearchOutcome outcome = findcli::RunSearch(config);
+    EXPECT_EQ(outcome.end, SearchEnd::kNotBound);
+    EXPECT_TRUE(outcome.addressInUse);
+    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_FALSE(silent.NextRequest(200));
+}
