@@ -1,0 +1,35 @@
+#include "app/AboutDlg.h"
+
+#include <wx/button.h>
+#include <wx/icon.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "app/Resources.h"
+#include "app/TARVOlister.xpm.h"
+#include "app/WxIds.h"
+
+CAboutDlg::CAboutDlg(wxWindow* parent)
+    : wxDialog(parent, wxids::FromResource(res::IDD_ABOUTBOX), "About TARVO lister",
+               wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
+    // Positions and sizes are the dialog template's, in dialog units of this
+    // dialog's own font.
+    auto du = [this](int x, int y) { return ConvertDialogToPixels(wxPoint(x, y)); };
+    auto duSize = [this](int cx, int cy) { return ConvertDialogToPixels(wxSize(cx, cy)); };
+
+    SetClientSize(duSize(249, 55));
+    new wxStaticBitmap(this, wxID_ANY, wxBitmap(tarvolister_xpm), du(11, 11), duSize(20, 20));
+
+    // The version line takes its text literally: no mnemonic processing.
+    auto* version = new wxStaticText(this, wxID_ANY, wxEmptyString, du(40, 10), duSize(131, 8),
+                                     wxST_NO_AUTORESIZE);
+    version->SetLabelText("TARVO lister Version 1.0");
+    new wxStaticText(this, wxID_ANY, "Finds TARVO units on the local networks.", du(40, 26),
+                     duSize(202, 8), wxST_NO_AUTORESIZE);
+
+    auto* ok = new wxButton(this, wxids::FromResource(res::IDC_ABOUT_OK), "OK", du(192, 8),
+                            duSize(50, 16));
+    ok->SetDefault();
+    ok->SetFocus();
+    CentreOnParent();
+}

@@ -1,0 +1,73 @@
+#include "app/MainFrm.h"
+
+#include <wx/display.h>
+#include <wx/icon.h>
+#include <wx/menu.h>
+
+#include "app/Resources.h"
+#include "app/TARVOlister.xpm.h"
+#include "app/WxIds.h"
+#include "ui/TARVOlisterView.h"
+
+namespace {
+
+// The size a new main window gets before the view fits it to the form: a
+// generous share of the screen, so that fitting only ever shrinks it.
+wxSize InitialFrameSize() {
+    const wxRect area = wxDisplay(static_cast<unsigned>(0)).GetClientArea();
+    return wxSize(area.width * 3 / 4, area.height * 3 / 4);
+}
+
+wxMenuBar* CreateMainMenu() {
+    auto* file = new wxMenu;
+    file->Append(wxids::FromResource(res::ID_FILE_FIND), "F&ind",
+                 res::CommandHelpText(res::ID_FILE_FIND));
+    file->Append(wxids::FromResource(res::ID_APP_EXIT), "E&xit");
+
+    auto* help = new wxMenu;
+    help->Append(wxids::FromResource(res::ID_APP_ABOUT), "&About TARVO lister...");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(help, "&Help");
+    return bar;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CDataManage& store)
+    // The caption is the application title alone, never a document name.
+    : wxFrame(nullptr, wxID_ANY, res::DocTemplateField(0), wxDefaultPosition, InitialFrameSize(),
+              wxDEFAULT_FRAME_STYLE) {
+    SetIcon(wxIcon(tarvolister_xpm));
+    SetMenuBar(CreateMainMenu());
+    m_pView = new CTARVOlisterView(this, store);
+
+    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxids::FromResource(res::ID_APP_EXIT));
+    Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+}
+
+void CMainFrame::InitialUpdateFrame() {
+    m_document.OnNewDocument();
+    m_pView->OnInitialUpdate();
+}
+
+bool CMainFrame::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_MENU && m_pView != nullptr &&
+        m_pView->ProcessWindowEventLocally(event)) {
+        return true;
+    }
+    return wxFrame::TryBefore(event);
+}
+
+void CMainFrame::OnExit(wxCommandEvent& /*event*/) {
+    Close();
+}
+
+void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
+    // A dropped file opens as the document, which reads nothing; the window
+    // and its list stay as they are.
+    for (int i = 0; i < event.GetNumberOfFiles(); ++i) {
+        m_document.OnOpenDocument(event.GetFiles()[i].utf8_string());
+    }
+}

@@ -1,0 +1,103 @@
+#include "app/TARVOlisterApp.h"
+
+#include <cstdio>
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/thread.h>
+
+#include "app/AboutDlg.h"
+#include "app/MainFrm.h"
+#include "app/Resources.h"
+#include "app/WxIds.h"
+#include "platform/SocketInit.h"
+
+CTARVOlisterApp::CTARVOlisterApp() {
+    Bind(wxEVT_MENU, &CTARVOlisterApp::OnAppAbout, this, wxids::FromResource(res::ID_APP_ABOUT));
+}
+
+CTARVOlisterApp::~CTARVOlisterApp() {
+    CDataManage::SetMemoryErrorHandler(nullptr);
+}
+
+bool CTARVOlisterApp::OnInit() {
+    // No call to the base: it would parse the command line for options, and the
+    // program has none.
+    if (!AcquireSingleInstance()) {
+        s_bStartUpDeclined = true;
+        return false;
+    }
+
+    SetAppName(res::LoadString(res::IDS_APP_TITLE));
+    // From here on a message box can be shown.
+    CDataManage::SetMemoryErrorHandler(&CTARVOlisterApp::OnMemoryError);
+
+    if (!StartSockets(&platform::InitSockets)) {
+        s_bStartUpDeclined = true;
+        return false;
+    }
+
+    CMainFrame* frame = CreateMainFrame();
+    // A file named on the command line opens as the document, which reads nothing.
+    if (argc > 1) {
+        frame->GetDocument().OnOpenDocument(argv[argc - 1].utf8_string());
+    }
+    SetTopWindow(frame);
+    frame->Show();
+    frame->Update();
+    frame->DragAcceptFiles(true);
+    return true;
+}
+
+int CTARVOlisterApp::OnExit() {
+    CDataManage::SetMemoryErrorHandler(nullptr);
+    // Gives up the name, so that a new copy can start.
+    m_pInstanceChecker.reset();
+    return wxApp::OnExit();
+}
+
+bool CTARVOlisterApp::AcquireSingleInstance() {
+    // A lock that cannot be made (no writable home) does not stop the program,
+    // and nothing about it is shown.
+    wxLogNull quiet;
+    auto checker = std::make_unique<wxSingleInstanceChecker>();
+    if (checker->Create(kInstanceName) && checker->IsAnotherRunning()) {
+        return false;
+    }
+    m_pInstanceChecker = std::move(checker);
+    return true;
+}
+
+CMainFrame* CTARVOlisterApp::CreateMainFrame() {
+    auto* frame = new CMainFrame(m_store);
+    frame->InitialUpdateFrame();
+    return frame;
+}
+
+bool CTARVOlisterApp::StartSockets(bool (*initSockets)()) {
+    if (initSockets()) {
+        return true;
+    }
+    ShowAppMessage(res::LoadString(res::IDS_SOCKETS_FAILED), wxOK | wxICON_EXCLAMATION);
+    return false;
+}
+
+void CTARVOlisterApp::OnMemoryError() {
+    // The store may grow on the search worker, and only the main thread may
+    // show a window; the process ends right after this returns either way.
+    if (wxThread::IsMain()) {
+        ShowAppMessage("Memory error", wxOK | wxICON_NONE);
+    } else {
+        std::fputs("Memory error\n", stderr);
+    }
+}
+
+void CTARVOlisterApp::ShowAppMessage(const std::string& text, long style) {
+    wxMessageBox(text, res::LoadString(res::IDS_APP_TITLE), style);
+}
+
+void CTARVOlisterApp::OnAppAbout(wxCommandEvent& /*event*/) {
+    CAboutDlg dlg(GetTopWindow());
+    dlg.ShowModal();
+}

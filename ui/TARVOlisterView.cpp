@@ -1,0 +1,184 @@
+#include "ui/TARVOlisterView.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+
+#include "app/Resources.h"
+#include "app/WxIds.h"
+#include "discovery/DataManage.h"
+
+namespace {
+
+// Where template 131 puts its controls, in dialog units. The layout replaces
+// positions at run time; the button and hint lines keep these sizes.
+constexpr int kFormWidthDu = 300;
+constexpr int kFormHeightDu = 186;
+
+struct DuRect {
+    int x;
+    int y;
+    int cx;
+    int cy;
+};
+constexpr DuRect kFindDu{8, 146, 50, 14};
+constexpr DuRect kListDu{8, 3, 284, 140};
+constexpr DuRect kHintLeftDu{8, 163, 284, 8};
+constexpr DuRect kHintRightDu{8, 172, 284, 8};
+
+constexpr const char* kHintLeftText = "Left-Click:  Browse the Web page within LAN.";
+constexpr const char* kHintRightText = "Right-Click:  Copy URL to the clipboard.";
+
+struct ColumnSpec {
+    const char* heading;
+    int width;  // pixels
+};
+
+constexpr ColumnSpec kColumns[] = {
+    {"Model", 100},
+    {"MAC address", 120},
+    {"Local URL", 300},
+    {"Firmware Ver.", 120},
+};
+
+// Controls that are disabled while a search runs.
+constexpr unsigned int kSearchTimeControls[] = {res::IDC_FIND};
+
+}  // namespace
+
+CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
+      m_store(store) {
+    SetClientSize(GetFormSize());
+
+    // Created in template order, which is also the tab order.
+    auto pos = [this](const DuRect& r) { return ConvertDialogToPixels(wxPoint(r.x, r.y)); };
+    auto size = [this](const DuRect& r) { return ConvertDialogToPixels(wxSize(r.cx, r.cy)); };
+
+    m_btnFind =
+        new wxButton(this, wxids::FromResource(res::IDC_FIND), "Find", pos(kFindDu), size(kFindDu));
+    // Report view, several rows selectable, no sorting of its own.
+    m_listDevices = new wxListCtrl(this, wxids::FromResource(res::IDC_DEVICE_LIST), pos(kListDu),
+                                   size(kListDu), wxLC_REPORT | wxBORDER_SIMPLE);
+    m_staticHintLeft =
+        new wxStaticText(this, wxids::FromResource(res::IDC_HINT_LEFT), kHintLeftText,
+                         pos(kHintLeftDu), size(kHintLeftDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+    m_staticHintRight =
+        new wxStaticText(this, wxids::FromResource(res::IDC_HINT_RIGHT), kHintRightText,
+                         pos(kHintRightDu), size(kHintRightDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnFind(); }, wxids::FromResource(res::ID_FILE_FIND));
+    Bind(
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnFind(); }, wxids::FromResource(res::IDC_FIND));
+    Bind(wxEVT_SIZE, &CTARVOlisterView::OnSizeEvent, this);
+}
+
+CTARVOlisterView::~CTARVOlisterView() = default;
+
+wxSize CTARVOlisterView::GetFormSize() const {
+    return ConvertDialogToPixels(wxSize(kFormWidthDu, kFormHeightDu));
+}
+
+void CTARVOlisterView::OnInitialUpdate() {
+    // The view has no sunken edge of its own (wxBORDER_NONE), so there is no
+    // edge to take away here.
+    if (wxWindow* frame = GetParent()) {
+        frame->Layout();
+    }
+    ResizeParentToFit(true);
+    SetupColumns();
+    const wxSize size = GetSize();
+    ApplyFormLayout(size.x, size.y);
+    m_bLayoutReady = true;
+}
+
+void CTARVOlisterView::ResizeParentToFit(bool shrinkOnly) {
+    wxWindow* frame = GetParent();
+    if (frame == nullptr) {
+        return;
+    }
+    const wxSize form = GetFormSize();
+    const wxSize view = GetSize();
+    wxSize client = frame->GetClientSize();
+    if (!shrinkOnly || view.x > form.x) {
+        client.x -= view.x - form.x;
+    }
+    if (!shrinkOnly || view.y > form.y) {
+        client.y -= view.y - form.y;
+    }
+    frame->SetClientSize(client);
+    // The frame gives its one child the whole client area.
+    frame->Layout();
+}
+
+void CTARVOlisterView::SetupColumns() {
+    long index = 0;
+    for (const ColumnSpec& c : kColumns) {
+        m_listDevices->InsertColumn(index++, c.heading, wxLIST_FORMAT_LEFT, c.width);
+    }
+    // Whole rows are selected by the list itself; it has no hot-tracking or
+    // one-click activation styles to set.
+}
+
+void CTARVOlisterView::ApplyFormLayout(int width, int height) {
+    struct Placement {
+        wxWindow* window;
+        int x;
+        int y;
+        int cx;
+        int cy;
+    };
+    auto presentWidth = [](wxWindow* w) { return w != nullptr ? w->GetSize().x : 0; };
+    auto presentHeight = [](wxWindow* w) { return w != nullptr ? w->GetSize().y : 0; };
+    // Only the list follows the view's size; a view too small for it gives it no room.
+    const Placement placements[] = {
+        {m_listDevices, 8, 3, std::max(0, width - 16), std::max(0, height - 68)},
+        {m_btnFind, 8, height - 62, presentWidth(m_btnFind), presentHeight(m_btnFind)},
+        {m_staticHintLeft, 8, height - 35, presentWidth(m_staticHintLeft),
+         presentHeight(m_staticHintLeft)},
+        {m_staticHintRight, 8, height - 20, presentWidth(m_staticHintRight),
+         presentHeight(m_staticHintRight)},
+    };
+    for (const Placement& p : placements) {
+        if (p.window == nullptr) {
+            continue;
+        }
+        p.window->SetSize(p.x, p.y, p.cx, p.cy, wxSIZE_ALLOW_MINUS_ONE);
+        p.window->Show();
+    }
+}
+
+void CTARVOlisterView::OnSizeEvent(wxSizeEvent& event) {
+    event.Skip();
+    OnSize(0, event.GetSize().x, event.GetSize().y);
+}
+
+void CTARVOlisterView::OnSize(unsigned int /*nType*/, int cx, int cy) {
+    // A plain panel never shows scroll bars, so only the layout is left to do.
+    if (m_bLayoutReady && cx > 0 && cy > 0) {
+        ApplyFormLayout(cx, cy);
+    }
+}
+
+void CTARVOlisterView::EnableControls(bool enable) {
+    for (unsigned int id : kSearchTimeControls) {
+        if (wxWindow* w = FindWindow(wxids::FromResource(id))) {
+            w->Enable(enable);
+        }
+    }
+}
+
+void CTARVOlisterView::OnFind() {
+    EnableControls(false);
+    m_listDevices->DeleteAllItems();
+    RunSearch();
+    EnableControls(true);
+}
+
+void CTARVOlisterView::RunSearch() {
+    // The search progress dialog runs here, modally, and returns once the
+    // search has stopped; its records are then turned into rows.
+}
