@@ -93,7 +93,7 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
             outcome.end = SearchEnd::kInterrupted;
             break;
         }
-        const std::int64_t ticks = (platform::SteadyMillis() - start) / config.tickMs;
+        const std::int64_t ticks = (platform::SteadyMillis() - start) / std::max(config.tickMs, 1);
         if (config.progress && ticks != reported) {
             reported = ticks;
             config.progress(SearchProgress{std::min(ticks, outcome.tickLimit), outcome.tickLimit,
