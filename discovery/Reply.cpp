@@ -1,5 +1,6 @@
 #include "discovery/Reply.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/Clock.h"
@@ -12,6 +13,7 @@ CReply::CReply(CDataManage& store, ReplyOptions options)
     m_bBound = m_socket.Open(0, m_options.localPort);
     m_socket.SetBroadcast(true);
     m_socket.SetNonBlocking(true);
+    m_socket.SetReceiveBuffer(kReceiveBufferBytes);
 }
 
 CReply::~CReply() {
@@ -38,11 +40,11 @@ bool CReply::AcceptReply() {
     return discovery::AcceptReplyBytes(m_recvBuf, m_nTarget, m_nBound, m_nLastKind);
 }
 
-void CReply::StartSearch(SearchTarget target, std::uint16_t bound, std::int32_t count,
-                         const AddrEntry* addrs) {
+bool CReply::Prepare(SearchTarget target, std::uint16_t bound, std::int32_t count,
+                     const AddrEntry* addrs) {
     MakeRequest(target & kTargetKindBits);
     if (m_bRunning.load()) {
-        return;
+        return false;
     }
     // A worker that ended on its own is released before a new one starts.
     if (m_thread.joinable()) {
@@ -55,13 +57,33 @@ void CReply::StartSearch(SearchTarget target, std::uint16_t bound, std::int32_t 
     m_nLastAddr = 0;
     m_nLastKind = discovery::kCodeG20A;
     m_store.ClearDevices();
+    return true;
+}
+
+void CReply::Launch(unsigned (*proc)(CReply*)) {
     m_bStop.store(false);
     m_bRunning.store(true);
     try {
-        m_thread = std::thread(&CReply::SearchThreadProc, this);
+        m_thread = std::thread(proc, this);
     } catch (const std::system_error&) {
         // No worker: leave the object idle so StopSearch and the destructor return.
         m_bRunning.store(false);
+    }
+}
+
+void CReply::StartSearch(SearchTarget target, std::uint16_t bound, std::int32_t count,
+                         const AddrEntry* addrs) {
+    if (Prepare(target, bound, count, addrs)) {
+        Launch(&CReply::SearchThreadProc);
+    }
+}
+
+void CReply::StartQuickSearch(SearchTarget target, std::uint16_t bound, std::int32_t count,
+                              const AddrEntry* addrs, const QuickSearchTiming& timing) {
+    if (Prepare(target, bound, count, addrs)) {
+        m_quick = timing;
+        m_seenMacs.clear();
+        Launch(&CReply::QuickSearchThreadProc);
     }
 }
 
@@ -88,6 +110,10 @@ unsigned CReply::SearchThreadProc(CReply* self) {
     return 0;
 }
 
+std::uint32_t CReply::Destination(std::int32_t pass) const {
+    return m_nAddrCount > 0 ? discovery::DirectedBroadcast(m_pAddrs[pass]) : 0xFFFFFFFFu;
+}
+
 void CReply::SendAttempts(std::int32_t pass) {
     const std::int64_t start = m_options.clock();
     for (int attempt = 0; attempt < kAttemptsPerInterface; ++attempt) {
@@ -97,10 +123,8 @@ void CReply::SendAttempts(std::int32_t pass) {
         if (Elapsed(start, kSecondsPerInterface)) {
             return;
         }
-        const std::uint32_t destination =
-            m_nAddrCount > 0 ? discovery::DirectedBroadcast(m_pAddrs[pass]) : 0xFFFFFFFFu;
-        const int sent =
-            m_socket.SendTo(m_request.data(), m_request.size(), destination, m_options.unitPort);
+        const int sent = m_socket.SendTo(m_request.data(), m_request.size(), Destination(pass),
+                                         m_options.unitPort);
         if (sent != static_cast<int>(discovery::kDatagramSize)) {
             platform::SleepMs(kSendFailPauseMs);
             continue;
@@ -109,6 +133,32 @@ void CReply::SendAttempts(std::int32_t pass) {
             return;
         }
     }
+}
+
+CReply::Taken CReply::TakeOne(bool* newUnit) {
+    std::uint32_t from = 0;
+    const int n = m_socket.ReceiveFrom(m_recvBuf.data(), m_recvBuf.size(), &from);
+    if (n == platform::kRecvNothing || n == platform::kRecvError) {
+        return Taken::kNothing;
+    }
+    if (n != static_cast<int>(discovery::kDatagramSize) || !AcceptReply()) {
+        return Taken::kDropped;
+    }
+    m_nLastAddr = from;
+    const auto kind = discovery::KindForCode(m_nLastKind);
+    if (!kind) {
+        return Taken::kDropped;
+    }
+    DeviceInfo info;
+    info.kind = *kind;
+    info.mac = discovery::ReplyMac(m_recvBuf);
+    info.address = m_nLastAddr;
+    info.version = discovery::ReplyVersion(m_recvBuf);
+    m_store.AddDevice(info);
+    if (newUnit != nullptr) {
+        *newUnit = m_seenMacs.insert(info.mac & 0xFFFFFFFFFFFFu).second;
+    }
+    return Taken::kStored;
 }
 
 bool CReply::ReceiveWindow() {
@@ -120,25 +170,56 @@ bool CReply::ReceiveWindow() {
         if (m_bStop.load()) {
             return false;
         }
-        std::uint32_t from = 0;
-        const int n = m_socket.ReceiveFrom(m_recvBuf.data(), m_recvBuf.size(), &from);
-        if (n != static_cast<int>(discovery::kDatagramSize) || !AcceptReply()) {
-            platform::SleepMs(kPollPauseMs);
-            continue;
+        switch (TakeOne()) {
+            case Taken::kNothing:
+                platform::SleepMs(kPollPauseMs);
+                break;
+            case Taken::kDropped:
+                // Whatever else is waiting is taken at once: a burst of replies
+                // outruns the socket's buffer if the worker pauses between them.
+                break;
+            case Taken::kStored:
+                windowStart = m_options.clock();
+                break;
         }
-        m_nLastAddr = from;
-        const auto kind = discovery::KindForCode(m_nLastKind);
-        if (!kind) {
-            platform::SleepMs(kPollPauseMs);
-            continue;
-        }
-        DeviceInfo info;
-        info.kind = *kind;
-        info.mac = discovery::ReplyMac(m_recvBuf);
-        info.address = m_nLastAddr;
-        info.version = discovery::ReplyVersion(m_recvBuf);
-        m_store.AddDevice(info);
-        windowStart = m_options.clock();
-        platform::SleepMs(kPollPauseMs);
     }
+}
+
+unsigned CReply::QuickSearchThreadProc(CReply* self) {
+    const QuickSearchTiming& t = self->m_quick;
+    const std::int32_t destinations = self->m_nAddrCount > 0 ? self->m_nAddrCount : 1;
+    const std::int64_t start = platform::SteadyMillis();
+    std::int64_t lastSend = start;
+    std::int64_t lastNew = start;
+    int roundsSent = 0;
+    for (;;) {
+        const std::int64_t now = platform::SteadyMillis();
+        if (self->m_bStop.load() || now - start >= t.timeoutMs) {
+            break;
+        }
+        if (roundsSent < t.rounds && (roundsSent == 0 || now - lastSend >= t.roundGapMs)) {
+            for (std::int32_t i = 0; i < destinations; ++i) {
+                self->m_socket.SendTo(self->m_request.data(), self->m_request.size(),
+                                      self->Destination(i), self->m_options.unitPort);
+            }
+            ++roundsSent;
+            lastSend = platform::SteadyMillis();
+            continue;
+        }
+        if (roundsSent >= t.rounds && now - std::max(lastSend, lastNew) >= t.quietMs) {
+            break;
+        }
+        bool newUnit = false;
+        if (self->TakeOne(&newUnit) == Taken::kNothing) {
+            // Sleeps in the kernel until a datagram comes, waking now and then
+            // to see a stop request and the clock.
+            if (!self->m_socket.WaitReadable(kPollPauseMs * 5) && !self->m_socket.IsOpen()) {
+                platform::SleepMs(kPollPauseMs * 5);
+            }
+        } else if (newUnit) {
+            lastNew = platform::SteadyMillis();
+        }
+    }
+    self->m_bRunning.store(false);
+    return 0;
 }

@@ -5,11 +5,21 @@
 #include <cstdint>
 #include <functional>
 #include <thread>
+#include <unordered_set>
 
 #include "discovery/DataManage.h"
 #include "discovery/Datagram.h"
 #include "discovery/Types.h"
 #include "platform/UdpSocket.h"
+
+// A search that sends to every interface at once and ends when the answers
+// have stopped coming, for tools that need not wait out the fixed windows.
+struct QuickSearchTiming {
+    int rounds = 3;         // requests to every interface, in case one is lost
+    int roundGapMs = 250;   // between rounds
+    int quietMs = 1500;     // ends this long after the last request and the last new unit
+    int timeoutMs = 30000;  // ends at the latest this long after the start
+};
 
 struct ReplyOptions {
     std::uint16_t localPort = discovery::kLocalPort;
@@ -36,6 +46,9 @@ public:
     // `addrs` must hold `count` entries and outlive the worker.
     void StartSearch(SearchTarget target, std::uint16_t bound, std::int32_t count,
                      const AddrEntry* addrs);
+    // Like StartSearch, with the quick search's timing instead of the windows.
+    void StartQuickSearch(SearchTarget target, std::uint16_t bound, std::int32_t count,
+                          const AddrEntry* addrs, const QuickSearchTiming& timing);
     // Makes the worker end and returns once it has left its loop.
     void StopSearch();
 
@@ -50,9 +63,21 @@ public:
     const discovery::Datagram& Request() const { return m_request; }
 
 private:
+    // A bigger receive buffer than the system's default lets the worker take a
+    // burst of hundreds or thousands of replies without the kernel dropping any.
+    static constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+
+    enum class Taken { kNothing, kDropped, kStored };
+
+    bool Prepare(SearchTarget target, std::uint16_t bound, std::int32_t count,
+                 const AddrEntry* addrs);
+    void Launch(unsigned (*proc)(CReply*));
     static unsigned SearchThreadProc(CReply* self);
+    static unsigned QuickSearchThreadProc(CReply* self);
     void SendAttempts(std::int32_t pass);
     bool ReceiveWindow();  // false when a stop was requested
+    Taken TakeOne(bool* newUnit = nullptr);
+    std::uint32_t Destination(std::int32_t pass) const;
     bool Elapsed(std::int64_t since, std::int64_t seconds) const;
 
     CDataManage& m_store;
@@ -71,4 +96,6 @@ private:
     std::int32_t m_nLastKind = discovery::kCodeG20A;
     std::int32_t m_nAddrCount = 0;
     const AddrEntry* m_pAddrs = nullptr;
+    QuickSearchTiming m_quick;
+    std::unordered_set<std::uint64_t> m_seenMacs;  // the quick search's "new unit" test
 };

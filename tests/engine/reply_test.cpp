@@ -238,3 +238,91 @@ TEST(ReplyPortHeld, SearchEndsEmptyAfterTwentyFailedSends) {
 }
 
 }  // namespace
+
+namespace {
+
+class BurstTest : public ReplyTest {};
+
+TEST_F(BurstTest, ABurstOfRepliesIsTakenWhole) {
+    // Far more replies than a worker pausing after each record could take
+    // before the socket's buffer overflowed.
+    constexpr int kUnits = 3000;
+    MakeReply(false);
+    Start();
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    for (int i = 0; i < kUnits; ++i) {
+        Reply(Reply130(0x020000000000u + static_cast<std::uint64_t>(i)));
+        if (i % 20 == 19) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    EXPECT_TRUE(StoredAtLeast(kUnits, 10000)) << m_store.GetDeviceCount() << " stored";
+    m_reply->StopSearch();
+    DeviceInfo last;
+    m_store.GetDevice(kUnits - 1, last);
+    EXPECT_EQ(last.mac, 0x020000000000u + kUnits - 1);
+}
+
+class QuickSearchTest : public ReplyTest {
+protected:
+    void StartQuick(const QuickSearchTiming& timing) {
+        m_entries.fill(kLoopbackEntry);
+        m_reply->StartQuickSearch(kTargetListed, 0, 1, m_entries.data(), timing);
+    }
+};
+
+TEST_F(QuickSearchTest, EndsOnceRepliesStopComing) {
+    MakeReply(false);
+    QuickSearchTiming timing;
+    timing.rounds = 2;
+    timing.roundGapMs = 50;
+    timing.quietMs = 300;
+    const auto t0 = std::chrono::steady_clock::now();
+    StartQuick(timing);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(m_units.NextRequest(2000)) << "round " << round;
+        Reply(Reply130(0x0012AB34CD56));
+        Reply(discovery::BuildReply(discovery::kCodeG20A, 0x0137, 0x0012AB34CD57));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 5000));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    std::printf("[ figure ] quick search with two units ended after %lld ms\n",
+                static_cast<long long>(ms));
+    EXPECT_GE(ms, 300);
+    EXPECT_EQ(m_store.GetDeviceCount(), 4);
+    EXPECT_FALSE(m_units.NextRequest(0)) << "no request after the last round";
+}
+
+TEST_F(QuickSearchTest, DeadlineEndsASearchThatKeepsFindingUnits) {
+    MakeReply(false);
+    QuickSearchTiming timing;
+    timing.rounds = 1;
+    timing.quietMs = 200;
+    timing.timeoutMs = 600;
+    StartQuick(timing);
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    std::uint64_t mac = 0x0A0000000000;
+    // A new unit every 50 ms would hold a search that waits only for quiet.
+    const bool ended = WaitFor(
+        [&] {
+            Reply(Reply130(++mac));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            return !m_reply->IsRunning();
+        },
+        5000);
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(QuickSearchTest, StopEndsItPromptly) {
+    MakeReply(false);
+    StartQuick(QuickSearchTiming{});
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    const auto t0 = std::chrono::steady_clock::now();
+    m_reply->StopSearch();
+    EXPECT_FALSE(m_reply->IsRunning());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+}
+
+}  // namespace
