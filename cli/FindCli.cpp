@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 
 namespace findcli {
 
@@ -53,6 +55,22 @@ private:
     std::size_t m_nLength = 0;
 };
 
+void WriteStats(const SearchOutcome& o, const std::string& file, std::ostream& err) {
+    std::ostringstream text;
+    text << "{\"interfaces\": " << o.interfaces << ", \"replies\": " << o.records
+         << ", \"units\": " << o.rows.size() << ", \"last_new_ms\": " << o.lastNewUnitMs
+         << ", \"total_ms\": " << o.elapsedMs << "}\n";
+    if (file == "-") {
+        err << text.str();
+        return;
+    }
+    std::ofstream f(file);
+    f << text.str();
+    if (!f) {
+        err << kProgram << ": cannot write the figures to " << file << '\n';
+    }
+}
+
 }  // namespace
 
 std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, std::ostream& out,
@@ -62,7 +80,7 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         "MAC address, local URL and firmware version. The search takes up to 7 seconds\n"
         "for each local network; Ctrl+C ends it early and lists what was found.",
         kProgram);
-    app.get_formatter()->column_width(14);
+    app.get_formatter()->column_width(16);
     app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION,
                          "Print the version and exit");
     bool json = false;
@@ -70,6 +88,24 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
     app.add_flag("--json", json,
                  "Print one JSON array of objects with the keys model, mac, ip, url, firmware");
     app.add_flag("--csv", csv, "Print CSV: the line model,mac,ip,url,firmware, then one per unit");
+    FindOptions options;
+    app.add_flag("--fast", options.fast,
+                 "Quick search: ask every network at once and end when the answers\n"
+                 "have stopped coming (see --quiet and --timeout)");
+    app.add_option("--quiet", options.quietMs,
+                   "With --fast: end once no new unit has come for MS milliseconds\n"
+                   "after the last request (default 1500)")
+        ->option_text("MS")
+        ->check(CLI::Range(50, 600000));
+    app.add_option("--timeout", options.timeoutS,
+                   "With --fast: end after S seconds whatever comes (default 30)")
+        ->option_text("S")
+        ->check(CLI::Range(1, 3600));
+    app.add_option("--stats", options.statsFile,
+                   "Write the search's figures as one JSON object to FILE ('-' for\n"
+                   "standard error): interfaces, replies, units, ms to the last new\n"
+                   "unit, ms in all")
+        ->option_text("FILE");
     app.footer(
         "Exit status: 0 when at least one unit was listed, 1 when none was,\n"
         "2 for a usage error, 3 when UDP port 12104 cannot be bound.");
@@ -88,7 +124,15 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
             << "Run with --help for more information.\n";
         return kExitUsage;
     }
-    FindOptions options;
+    if (!options.fast) {
+        for (const char* name : {"--quiet", "--timeout"}) {
+            if (app.count(name) > 0) {
+                err << kProgram << ": " << name << " needs --fast\n"
+                    << "Run with --help for more information.\n";
+                return kExitUsage;
+            }
+        }
+    }
     if (json) {
         options.format = OutputFormat::kJson;
     } else if (csv) {
@@ -106,6 +150,9 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     const FindOptions& options = std::get<FindOptions>(parsed);
 
     SearchConfig config = env.search;
+    config.quick = options.fast;
+    config.quickTiming.quietMs = options.quietMs;
+    config.quickTiming.timeoutMs = options.timeoutS * 1000;
     CProgressLine progress(err);
     if (env.showProgress) {
         config.progress = [&progress](const SearchProgress& p) { progress.Show(p); };
@@ -122,6 +169,9 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << kProgram << ": search interrupted\n";
     }
     out << FormatRows(outcome.rows, options.format) << std::flush;
+    if (!options.statsFile.empty()) {
+        WriteStats(outcome, options.statsFile, err);
+    }
     if (outcome.rows.empty()) {
         err << kNotFoundText << '\n';
         return kExitNoneFound;

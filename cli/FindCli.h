@@ -17,6 +17,10 @@ inline constexpr int kExitPortInUse = 3;
 
 struct FindOptions {
     OutputFormat format = OutputFormat::kTable;
+    bool fast = false;
+    int quietMs = 1500;
+    int timeoutS = 30;
+    std::string statsFile;  // "-" for standard error
 };
 
 // The options, or the exit status when the program ends at once: 0 after

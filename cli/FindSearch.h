@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "discovery/DataManage.h"
@@ -38,6 +39,10 @@ struct SearchConfig {
     platform::IAddrTableSource* addrSource = nullptr;     // the system's table when null
     std::function<bool()> interrupted;                    // polled; true ends the search
     std::function<void(const SearchProgress&)> progress;  // once per tick
+    // The quick search: every interface at once, ended by a quiet time or its
+    // deadline instead of the desktop program's windows and budget.
+    bool quick = false;
+    QuickSearchTiming quickTiming;
 };
 
 enum class SearchEnd {
@@ -45,6 +50,7 @@ enum class SearchEnd {
     kWorkerEnded,
     kBudgetRanOut,
     kInterrupted,
+    kQuickSearchEnded,
 };
 
 struct SearchOutcome {
@@ -54,8 +60,26 @@ struct SearchOutcome {
     std::int32_t interfaces = 0;
     std::int64_t tickLimit = 0;
     int records = 0;
+    std::int64_t elapsedMs = 0;
+    std::int64_t lastNewUnitMs = 0;  // when the last row's first record came, to the poll
     std::vector<discovery::ResultRow> rows;
 };
+
+// When the last new unit arrived: `seenAt[i]` is when record i was first seen.
+inline std::int64_t LastNewUnitTime(const CDataManage& store,
+                                    const std::vector<std::int64_t>& seenAt) {
+    std::unordered_set<std::uint64_t> macs;
+    std::int64_t last = 0;
+    const int n = std::min(store.GetDeviceCount(), static_cast<int>(seenAt.size()));
+    for (int i = 0; i < n; ++i) {
+        DeviceInfo d;
+        store.GetDevice(i, d);
+        if (d.kind != kKindNone && macs.insert(d.mac).second) {
+            last = seenAt[static_cast<std::size_t>(i)];
+        }
+    }
+    return last;
+}
 
 inline SearchOutcome RunSearch(const SearchConfig& config) {
     SearchOutcome outcome;
@@ -81,12 +105,25 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
     // Not cut to 16 bits: a machine with very many interfaces gets its whole budget.
     outcome.tickLimit = std::int64_t{config.ticksPerInterface} * std::max<std::int64_t>(count, 1);
 
-    reply.StartSearch(kTargetListed, 0, count, entries);
+    if (config.quick) {
+        reply.StartQuickSearch(kTargetListed, 0, count, entries, config.quickTiming);
+    } else {
+        reply.StartSearch(kTargetListed, 0, count, entries);
+    }
     const std::int64_t start = platform::SteadyMillis();
     std::int64_t reported = -1;
+    // When each record count was first seen; the records are read after the stop.
+    std::vector<std::int64_t> seenAt;
+    auto noteRecords = [&] {
+        const std::int64_t now = platform::SteadyMillis() - start;
+        for (int n = store.GetDeviceCount(); static_cast<int>(seenAt.size()) < n;) {
+            seenAt.push_back(now);
+        }
+    };
     for (;;) {
+        noteRecords();
         if (!reply.IsRunning()) {
-            outcome.end = SearchEnd::kWorkerEnded;
+            outcome.end = config.quick ? SearchEnd::kQuickSearchEnded : SearchEnd::kWorkerEnded;
             break;
         }
         if (config.interrupted && config.interrupted()) {
@@ -99,7 +136,7 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
             config.progress(SearchProgress{std::min(ticks, outcome.tickLimit), outcome.tickLimit,
                                            store.GetDeviceCount()});
         }
-        if (ticks >= outcome.tickLimit) {
+        if (!config.quick && ticks >= outcome.tickLimit) {
             // A unit that keeps answering keeps the worker's window open; the
             // budget ends the search all the same.
             outcome.end = SearchEnd::kBudgetRanOut;
@@ -108,6 +145,9 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
         platform::SleepMs(config.pollMs);
     }
     reply.StopSearch();
+    noteRecords();
+    outcome.elapsedMs = platform::SteadyMillis() - start;
+    outcome.lastNewUnitMs = LastNewUnitTime(store, seenAt);
     outcome.records = store.GetDeviceCount();
     outcome.rows = discovery::MakeResultRows(store);
     return outcome;

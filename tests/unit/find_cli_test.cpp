@@ -61,6 +61,11 @@ TEST(FindArgs, FormatsAndUsageErrors) {
         {{"--csv", "--json"}, 2, {}},
         {{"--table"}, 2, {}},
         {{"eth0"}, 2, {}},
+        {{"--quiet", "300"}, 2, {}},
+        {{"--timeout", "5"}, 2, {}},
+        {{"--fast", "--quiet", "10"}, 2, {}},
+        {{"--fast", "--timeout", "0"}, 2, {}},
+        {{"--fast", "--quiet", "x"}, 2, {}},
     };
     for (const Case& c : cases) {
         const Parsed p = Parse(c.args);
@@ -76,6 +81,22 @@ TEST(FindArgs, FormatsAndUsageErrors) {
             EXPECT_EQ(p.err.rfind("tarvo-find: ", 0), 0u) << p.err;
         }
     }
+}
+
+TEST(FindArgs, QuickSearchSettings) {
+    const Parsed defaults = Parse({"--fast"});
+    ASSERT_TRUE(std::holds_alternative<findcli::FindOptions>(defaults.result));
+    const auto& d = std::get<findcli::FindOptions>(defaults.result);
+    EXPECT_TRUE(d.fast);
+    EXPECT_EQ(d.quietMs, 1500);
+    EXPECT_EQ(d.timeoutS, 30);
+    const Parsed set = Parse({"--fast", "--quiet", "250", "--timeout", "4", "--json"});
+    ASSERT_TRUE(std::holds_alternative<findcli::FindOptions>(set.result));
+    const auto& o = std::get<findcli::FindOptions>(set.result);
+    EXPECT_EQ(o.quietMs, 250);
+    EXPECT_EQ(o.timeoutS, 4);
+    EXPECT_EQ(o.format, OutputFormat::kJson);
+    EXPECT_FALSE(std::get<findcli::FindOptions>(Parse({}).result).fast);
 }
 
 TEST(FindArgs, HelpAndVersionGoToStandardOutput) {
