@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         if (now >= budgetMs) {
             break;
         }
-        platform::SleepMs(5);
+        platform::SleepMs(20);
     }
     reply.StopSearch();
     const std::int64_t total = platform::SteadyMillis() - t0;

@@ -15,8 +15,8 @@
 // A search that sends to every interface at once and ends when the answers
 // have stopped coming, for tools that need not wait out the fixed windows.
 struct QuickSearchTiming {
-    int rounds = 3;         // requests to every interface, in case one is lost
-    int roundGapMs = 250;   // between rounds
+    int rounds = 2;         // requests to every interface, in case one is lost
+    int roundGapMs = 100;   // between rounds
     int quietMs = 1500;     // ends this long after the last request and the last new unit
     int timeoutMs = 30000;  // ends at the latest this long after the start
 };
