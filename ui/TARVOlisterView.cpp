@@ -3,12 +3,17 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/ffile.h>
+#include <wx/filefn.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
 #include "app/Resources.h"
 #include "app/WxIds.h"
 #include "discovery/DataManage.h"
+#include "discovery/ResultRows.h"
+#include "ui/DlgProg.h"
 
 namespace {
 
@@ -74,6 +79,8 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnFind(); }, wxids::FromResource(res::IDC_FIND));
     Bind(wxEVT_SIZE, &CTARVOlisterView::OnSizeEvent, this);
+    // Clicks on rows and on column headers.
+    BindListActions();
 }
 
 CTARVOlisterView::~CTARVOlisterView() = default;
@@ -178,7 +185,55 @@ void CTARVOlisterView::OnFind() {
     EnableControls(true);
 }
 
+namespace {
+
+// For the end-to-end tests only: when TARVO_LISTER_DUMP_ROWS names a file,
+// every Find writes the list's rows there, one a line, the four column texts
+// separated by tabs. The program's own behaviour does not depend on it.
+constexpr const char* kDumpRowsVariable = "TARVO_LISTER_DUMP_ROWS";
+
+void DumpRowsForTests(const wxListCtrl& list) {
+    wxString path;
+    if (!wxGetEnv(kDumpRowsVariable, &path) || path.empty()) {
+        return;
+    }
+    wxString text;
+    for (long row = 0; row < list.GetItemCount(); ++row) {
+        for (int col = 0; col < list.GetColumnCount(); ++col) {
+            text << (col > 0 ? "\t" : "") << list.GetItemText(row, col);
+        }
+        text << "\n";
+    }
+    // Written beside the file and renamed over it, so that a reader never
+    // sees half a list.
+    const wxString partial = path + ".partial";
+    wxFFile out(partial, "wb");
+    if (!out.IsOpened() || !out.Write(text, wxConvUTF8) || !out.Close()) {
+        return;
+    }
+    wxRenameFile(partial, path, true);
+}
+
+}  // namespace
+
 void CTARVOlisterView::RunSearch() {
-    // The search progress dialog runs here, modally, and returns once the
-    // search has stopped; its records are then turned into rows.
+    // The dialog stops the worker on every way out, so the store is settled
+    // when it returns; whatever it holds is listed, also after a Cancel. The
+    // dialog itself, and with it the worker's thread, lives until the rows
+    // are made.
+    CDlgProg dlg(kTargetListed, nullptr, m_store);
+    dlg.DoModal();
+
+    if (m_store.GetDeviceCount() > 0) {
+        wxBusyCursor wait;
+        for (const discovery::ResultRow& row : discovery::MakeResultRows(m_store)) {
+            const long item = m_listDevices->InsertItem(m_listDevices->GetItemCount(),
+                                                        wxString::FromUTF8(row.model));
+            m_listDevices->SetItem(item, 1, wxString::FromUTF8(row.mac));
+            m_listDevices->SetItem(item, 2, wxString::FromUTF8(row.url));
+            m_listDevices->SetItem(item, 3, wxString::FromUTF8(row.firmware));
+            m_listDevices->SetItemData(item, 0);
+        }
+    }
+    DumpRowsForTests(*m_listDevices);
 }

@@ -5,9 +5,12 @@
 
 #include <wx/panel.h>
 
+#include "ui/Clipboard.h"
+
 class CDataManage;
 class wxButton;
 class wxListCtrl;
+class wxMouseEvent;
 class wxSizeEvent;
 class wxStaticText;
 
@@ -43,6 +46,25 @@ public:
 
     CDataManage& GetStore() const { return m_store; }
 
+    // Row actions and sorting. The handlers take what the list's notification
+    // carries: a row index (-1 when the click hit no row) or a column index.
+    void OnClickDeviceList(long item);
+    void OnRClickDeviceList(long item);
+    void OnColumnClickDeviceList(int column);
+    void CopyUrlToClipboard(int item, int subItem);
+    // A message box owned by the view; iconIndex picks from the icon table.
+    void ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId);
+    void ShowError(unsigned int textId);
+    // Writes each row's position into bits 16..31 of its item data.
+    void PrepareSortKeys();
+    // The window that receives mouse clicks on the rows, and its hit test:
+    // the row under a point of that window, -1 for none.
+    wxWindow* GetRowClickWindow() const;
+    long RowAt(const wxPoint& point) const;
+
+    // The clipboard the right click copies to; tests put a stand-in here.
+    CClipboard* m_pClipboard = &SystemClipboard();
+
     wxListCtrl* m_listDevices = nullptr;
     wxButton* m_btnFind = nullptr;
     wxStaticText* m_staticHintLeft = nullptr;
@@ -56,8 +78,25 @@ private:
     // Shrinks the parent frame until the view has the form's size; with
     // shrinkOnly false it grows it as well.
     void ResizeParentToFit(bool shrinkOnly);
-    // Runs the search and waits for it to end.
+    // Runs the search dialog, then lists one row per unit the store holds.
     void RunSearch();
 
     CDataManage& m_store;
+
+private:
+    // Connects the list's clicks on rows and headers to the handlers above.
+    void BindListActions();
+    void OnRowMouse(wxMouseEvent& event);
+
+    // A button counts as a click on a row only when it went down on the rows.
+    bool m_bLeftDownOnRows = false;
+    bool m_bRightDownOnRows = false;
 };
+
+// The list that is being sorted; set before each sort, never cleared.
+extern wxListCtrl* g_pSortList;
+
+// The comparison for the list's sort: data1 and data2 are the two rows' item
+// data (positions in bits 16..31), sortParam the column in bits 0..15 and the
+// direction in bits 16..31 (0 ascending). Texts compare byte by byte.
+int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam);

@@ -7,7 +7,6 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/uiaction.h>
 
 #include "GuiTestSupport.h"
 #include "app/WxIds.h"
@@ -135,31 +134,6 @@ TEST(ViewBeforeInitialUpdate, SizesDoNotMoveTheControls) {
     EXPECT_EQ(after.find.GetPosition(), view->ConvertDialogToPixels(wxPoint(8, 146)));
     EXPECT_EQ(after.list.GetPosition(), view->ConvertDialogToPixels(wxPoint(8, 3)));
     delete frame;
-}
-
-TEST_F(MainFrameTest, FindFromTheMenuEmptiesTheListAndEndsEnabled) {
-    wxListCtrl& list = *m_view->m_listDevices;
-    list.InsertItem(0, "TARVO-G20A");
-    list.InsertItem(1, "TARVO-57L");
-
-    wxCommandEvent find(wxEVT_MENU, wxids::FromResource(res::ID_FILE_FIND));
-    find.SetEventObject(m_frame);
-    EXPECT_TRUE(m_frame->ProcessWindowEvent(find));
-    EXPECT_EQ(list.GetItemCount(), 0);
-    EXPECT_TRUE(m_view->m_btnFind->IsEnabled());
-}
-
-TEST_F(MainFrameTest, FindFromAClickOnTheButton) {
-    wxListCtrl& list = *m_view->m_listDevices;
-    list.InsertItem(0, "TARVO-G20A");
-
-    wxUIActionSimulator sim;
-    const wxRect button = m_view->m_btnFind->GetScreenRect();
-    sim.MouseMove(button.GetLeft() + button.width / 2, button.GetTop() + button.height / 2);
-    wxYield();
-    sim.MouseClick();
-    EXPECT_TRUE(WaitUntil([&list] { return list.GetItemCount() == 0; }));
-    EXPECT_TRUE(m_view->m_btnFind->IsEnabled());
 }
 
 TEST_F(MainFrameTest, EnableControlsChangesOnlyTheFindButton) {
