@@ -67,7 +67,7 @@ measure() {
     local tfile out
     tfile=$(mktemp)
     out=$(ip netns exec "$NS_S" /usr/bin/time -f '%e %U %S %M' -o "$tfile" "$@" || true)
-    read -r wall user sys peak <"$tfile"
+    read -r wall user sys peak < <(tail -n 1 "$tfile")  # after any "exited with" line
     rm -f "$tfile"
     local listed last total cpu
     if [ "$program" = desktop ]; then
