@@ -84,7 +84,7 @@ def plot(rows):
             "plot " + ", ".join(
                 f"'{p}' using 1:2 with linespoints title '{PROGRAMS[g]}, {l}'"
                 for l, g, p in series),
-            "set ylabel 'seconds'", "set yrange [0:8]", "set key top left",
+            "set ylabel 'seconds'", "set yrange [0:11]", "set key top right",
             "set title 'Length of the search'",
             "plot " + ", ".join(
                 f"'{p}' using 1:3 with linespoints title '{PROGRAMS[g]}, {l}'"
