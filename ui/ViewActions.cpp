@@ -1,0 +1,245 @@
+// What the rows of the device list are for: a left click opens the unit's page
+// in the browser, a right click copies its URL, a header click sorts.
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/scrolwin.h>
+#include <wx/utils.h>
+
+#include "app/Resources.h"
+#include "ui/TARVOlisterView.h"
+
+wxListCtrl* g_pSortList = nullptr;
+
+namespace {
+
+constexpr int kUrlColumn = 2;
+
+constexpr int kClipboardAttempts = 10;
+constexpr unsigned long kClipboardRetryMs = 50;
+
+// ShowMessage's icon index to the message-box style; every box has OK alone.
+constexpr long kIconStyles[] = {
+    wxICON_NONE,
+    wxICON_INFORMATION,
+    wxICON_WARNING,
+    wxICON_ERROR,
+};
+constexpr int kIconError = 3;
+constexpr int kIconInformation = 1;
+
+// The sorted column's texts by row position, taken before the sort starts:
+// the list moves its rows while it sorts, so reading them from the list then
+// would give each comparison the texts of whatever row stands there by now.
+struct SortTexts {
+    int column = -1;
+    std::vector<std::string> byPosition;
+};
+SortTexts g_sortTexts;
+
+std::string ListText(const wxListCtrl& list, long item, int column) {
+    if (item < 0 || item >= list.GetItemCount() || column < 0 || column >= list.GetColumnCount()) {
+        return {};
+    }
+    return list.GetItemText(item, column).utf8_string();
+}
+
+void TakeSortTexts(int column) {
+    g_sortTexts.column = column;
+    g_sortTexts.byPosition.clear();
+    if (g_pSortList == nullptr) {
+        return;
+    }
+    const long count = g_pSortList->GetItemCount();
+    g_sortTexts.byPosition.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        g_sortTexts.byPosition.push_back(ListText(*g_pSortList, i, column));
+    }
+}
+
+void DropSortTexts() {
+    g_sortTexts.column = -1;
+    g_sortTexts.byPosition.clear();
+    g_sortTexts.byPosition.shrink_to_fit();
+}
+
+std::string SortTextAt(std::uint16_t position, int column) {
+    if (column == g_sortTexts.column) {
+        return position < g_sortTexts.byPosition.size() ? g_sortTexts.byPosition[position]
+                                                        : std::string();
+    }
+    // Outside a sort the rows stay where they are.
+    return g_pSortList != nullptr ? ListText(*g_pSortList, position, column) : std::string();
+}
+
+int Sign(int value) {
+    return (value > 0) - (value < 0);
+}
+
+}  // namespace
+
+int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
+    const auto p1 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data1) >> 16);
+    const auto p2 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data2) >> 16);
+    const auto param = static_cast<std::uint32_t>(sortParam);
+    const int column = static_cast<int>(param & 0xFFFF);
+    const std::string t1 = SortTextAt(p1, column);
+    const std::string t2 = SortTextAt(p2, column);
+    if ((param >> 16) != 0) {
+        return Sign(std::strcmp(t2.c_str(), t1.c_str()));
+    }
+    return Sign(std::strcmp(t1.c_str(), t2.c_str()));
+}
+
+void CTARVOlisterView::BindListActions() {
+    m_listDevices->Bind(wxEVT_LIST_COL_CLICK,
+                        [this](wxListEvent& event) { OnColumnClickDeviceList(event.GetColumn()); });
+    // New rows come unsorted, so the arrow goes with the old ones.
+    m_listDevices->Bind(wxEVT_LIST_DELETE_ALL_ITEMS, [this](wxListEvent& event) {
+        event.Skip();
+        m_listDevices->RemoveSortIndicator();
+    });
+    wxWindow* rows = GetRowClickWindow();
+    rows->Bind(wxEVT_LEFT_DOWN, &CTARVOlisterView::OnRowMouse, this);
+    rows->Bind(wxEVT_LEFT_UP, &CTARVOlisterView::OnRowMouse, this);
+    rows->Bind(wxEVT_RIGHT_DOWN, &CTARVOlisterView::OnRowMouse, this);
+    rows->Bind(wxEVT_RIGHT_UP, &CTARVOlisterView::OnRowMouse, this);
+}
+
+wxWindow* CTARVOlisterView::GetRowClickWindow() const {
+    // wx's own list draws its rows in a child window that it scrolls; a native
+    // list takes the clicks itself.
+    if (auto* scrolled = dynamic_cast<wxScrollHelper*>(m_listDevices)) {
+        if (wxWindow* target = scrolled->GetTargetWindow()) {
+            return target;
+        }
+    }
+    return m_listDevices;
+}
+
+long CTARVOlisterView::RowAt(const wxPoint& point) const {
+    int flags = 0;
+    const long item = m_listDevices->HitTest(point, flags);
+    return (flags & wxLIST_HITTEST_ONITEM) != 0 ? item : -1;
+}
+
+void CTARVOlisterView::OnRowMouse(wxMouseEvent& event) {
+    // The list selects and tracks rows as usual.
+    event.Skip();
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN) {
+        m_bLeftDownOnRows = true;
+        return;
+    }
+    if (type == wxEVT_RIGHT_DOWN) {
+        m_bRightDownOnRows = true;
+        return;
+    }
+    // Like the system's list, a click counts when the button comes up again.
+    bool& wasDown = type == wxEVT_LEFT_UP ? m_bLeftDownOnRows : m_bRightDownOnRows;
+    if (!wasDown) {
+        return;
+    }
+    wasDown = false;
+    const long item = RowAt(event.GetPosition());
+    if (type == wxEVT_LEFT_UP) {
+        OnClickDeviceList(item);
+    } else {
+        OnRClickDeviceList(item);
+    }
+}
+
+void CTARVOlisterView::OnClickDeviceList(long item) {
+    const std::string url = ListText(*m_listDevices, item, kUrlColumn);
+    if (url.empty()) {
+        return;
+    }
+    // The browser is started with the URL as one argument, never through a
+    // shell. Whether it starts is not shown: wx would report a failure in a
+    // dialog of its own.
+    wxLogNull quiet;
+    wxLaunchDefaultBrowser(wxString::FromUTF8(url));
+}
+
+void CTARVOlisterView::OnRClickDeviceList(long item) {
+    if (ListText(*m_listDevices, item, kUrlColumn).empty()) {
+        return;
+    }
+    CopyUrlToClipboard(static_cast<int>(item), kUrlColumn);
+}
+
+void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
+    CClipboard& clipboard = *m_pClipboard;
+    for (int failures = 0; !clipboard.Open();) {
+        if (++failures == kClipboardAttempts) {
+            ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
+            return;
+        }
+        wxMilliSleep(kClipboardRetryMs);
+    }
+    if (!clipboard.Empty()) {
+        ShowError(res::IDS_CLIPBOARD_NOT_CLEARED);
+        clipboard.Close();
+        return;
+    }
+    const bool placed = clipboard.SetText(ListText(*m_listDevices, item, subItem));
+    clipboard.Close();
+    if (!placed) {
+        // Nothing was copied, so "Copied" would be untrue.
+        ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
+        return;
+    }
+    ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_URL_COPIED);
+}
+
+void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId) {
+    const wxString text = wxString::FromUTF8(res::LoadString(textId));
+    const wxString caption = wxString::FromUTF8(res::LoadString(captionId));
+    const bool known = iconIndex >= 0 && iconIndex < static_cast<int>(std::size(kIconStyles));
+    const long icon = known ? kIconStyles[iconIndex] : wxICON_NONE;
+    wxMessageDialog box(this, text, caption, wxOK | icon);
+    box.ShowModal();
+}
+
+void CTARVOlisterView::ShowError(unsigned int textId) {
+    ShowMessage(kIconError, res::IDS_ERROR, textId);
+}
+
+void CTARVOlisterView::PrepareSortKeys() {
+    for (long i = 0; i < m_listDevices->GetItemCount(); ++i) {
+        const auto data = static_cast<std::uint32_t>(m_listDevices->GetItemData(i));
+        const std::uint32_t keyed = (data & 0xFFFFu) | (static_cast<std::uint32_t>(i) << 16);
+        if (!m_listDevices->SetItemPtrData(i, keyed)) {
+            break;
+        }
+    }
+}
+
+void CTARVOlisterView::OnColumnClickDeviceList(int column) {
+    // wx reports a click beside the last header as column -1; it names no column.
+    if (column < 0) {
+        return;
+    }
+    const auto sortColumn = static_cast<std::uint16_t>(column);
+    std::uint16_t direction = 0;
+    if (sortColumn == m_nSortColumn) {
+        direction = static_cast<std::uint16_t>(1 - m_nSortDescending);
+    }
+    PrepareSortKeys();
+    g_pSortList = m_listDevices;
+    TakeSortTexts(sortColumn);
+    m_listDevices->SortItems(&CompareRows,
+                             static_cast<wxIntPtr>((std::uint32_t{direction} << 16) | sortColumn));
+    DropSortTexts();
+    m_nSortColumn = sortColumn;
+    m_nSortDescending = direction;
+    if (sortColumn < m_listDevices->GetColumnCount()) {
+        m_listDevices->ShowSortIndicator(sortColumn, direction == 0);
+    }
+}
