@@ -1,6 +1,9 @@
 // The search dialog on a real X display, with the search on loopback: its
 // form, its texts by target, the tick budget, closing by itself, the
 // not-found report, and the three ways out.
+#include <atomic>
+#include <thread>
+
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
@@ -77,6 +80,35 @@ TEST(DlgProgTexts, ByExactTarget) {
         EXPECT_EQ(CDlgProg::NotFoundText(c.target), c.notFound) << c.target;
         EXPECT_EQ(CDlgProg::MissingCaption(c.target), c.missing) << c.target;
     }
+}
+
+// A second take on the thread that holds the guard would wait for ever; it is
+// refused and reported. Another thread waits its turn.
+TEST(DlgSemaphore, RefusesASecondTakeOnOneThread) {
+    CDlgSemaphore guard;
+    ASSERT_TRUE(guard.Lock());
+
+    static int s_reports = 0;
+    s_reports = 0;
+    wxAssertHandler_t previous =
+        wxSetAssertHandler([](const wxString&, int, const wxString&, const wxString&,
+                              const wxString&) { ++s_reports; });
+    EXPECT_FALSE(guard.Lock());
+    wxSetAssertHandler(previous);
+    EXPECT_EQ(s_reports, 1);
+
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        if (guard.Lock()) {
+            taken.store(true);
+            guard.Unlock();
+        }
+    });
+    wxMilliSleep(50);
+    EXPECT_FALSE(taken.load());
+    guard.Unlock();
+    other.join();
+    EXPECT_TRUE(taken.load());
 }
 
 TEST_F(DlgProgTest, FormAndSearchingState) {
