@@ -1,9 +1,11 @@
 // What the rows of the device list are for: a left click opens the unit's page
 // in the browser, a right click copies its URL, a header click sorts.
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <wx/listctrl.h>
@@ -22,7 +24,7 @@ namespace {
 constexpr int kUrlColumn = 2;
 
 constexpr int kClipboardAttempts = 10;
-constexpr unsigned long kClipboardRetryMs = 50;
+constexpr std::chrono::milliseconds kClipboardRetry{50};
 
 // ShowMessage's icon index to the message-box style; every box has OK alone.
 constexpr long kIconStyles[] = {
@@ -181,7 +183,8 @@ void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
             ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
             return;
         }
-        wxMilliSleep(kClipboardRetryMs);
+        // Not wxMilliSleep: a child process ending would cut its pause short.
+        std::this_thread::sleep_for(kClipboardRetry);
     }
     if (!clipboard.Empty()) {
         ShowError(res::IDS_CLIPBOARD_NOT_CLEARED);
