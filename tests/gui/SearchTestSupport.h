@@ -117,8 +117,9 @@ inline CDlgProg* ModalSearchDialog() {
 }
 
 // Calls a step every few milliseconds from whatever event loop runs, the
-// modal dialog's included, until the step returns true. A dialog still
-// running at the deadline is cancelled, so a failing test cannot hang.
+// modal dialog's included, until the step returns true. A search dialog still
+// open at the deadline, whether the steps have finished or not, is cancelled
+// and the test fails, so a test cannot hang on a dialog nobody closes.
 class ModalDriver : public wxTimer {
 public:
     using Step = std::function<bool()>;
@@ -133,17 +134,22 @@ public:
     bool TimedOut() const { return m_bTimedOut; }
 
     void Notify() override {
-        if (m_bFinished || m_bInStep) {
+        if (m_bInStep) {
             return;
         }
         if (m_watch.Time() > m_nTimeoutMs) {
-            m_bTimedOut = true;
-            m_bFinished = true;
             Stop();
-            ADD_FAILURE() << "the modal dialog did not get where the test expected in time";
             if (CDlgProg* dlg = ModalSearchDialog()) {
+                m_bTimedOut = true;
+                ADD_FAILURE() << "a search dialog was still open at the test's deadline";
                 dlg->OnCancel();
+            } else if (!m_bFinished) {
+                m_bTimedOut = true;
+                ADD_FAILURE() << "the test's steps did not get through in time";
             }
+            return;
+        }
+        if (m_bFinished) {
             return;
         }
         // A step may run an event loop of its own (a simulated click); this
@@ -151,10 +157,7 @@ public:
         m_bInStep = true;
         const bool done = m_step();
         m_bInStep = false;
-        if (done) {
-            m_bFinished = true;
-            Stop();
-        }
+        m_bFinished = done;
     }
 
 private:

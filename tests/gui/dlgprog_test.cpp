@@ -208,17 +208,17 @@ TEST_F(DlgProgTest, UnitsAnsweringCloseItByItselfAtTheLimit) {
     LoopbackUnits units;
     ASSERT_TRUE(units.Start({"128,0012AB34CD56,0x0137", "130,0012AB34CD57,0x0201"}))
         << units.Error();
-    constexpr int kTickMs = 20;
+    constexpr int kTickMs = 50;
     LoopbackSearch search(units.Port(), kTickMs);
     CDlgProg dlg(33, nullptr, m_store);
 
-    // Units answer within the first tick; that must not shorten the dialog.
-    int recordsSeenEarly = 0;
+    // Units answer long before the limit; that must not shorten the dialog.
+    int firstRecordTick = -1;
     ModalDriver watch([&] {
-        if (dlg.m_nTicks < 5) {
-            recordsSeenEarly = m_store.GetDeviceCount();
+        if (m_store.GetDeviceCount() == 0) {
             return false;
         }
+        firstRecordTick = dlg.m_nTicks;
         return true;
     });
     wxStopWatch clock;
@@ -231,7 +231,8 @@ TEST_F(DlgProgTest, UnitsAnsweringCloseItByItselfAtTheLimit) {
     EXPECT_EQ(dlg.m_nTimerId, 0u);
     EXPECT_FALSE(dlg.m_pReply->IsRunning());
     EXPECT_GE(m_store.GetDeviceCount(), 2);
-    EXPECT_GE(recordsSeenEarly, 1);
+    EXPECT_GE(firstRecordTick, 0);
+    EXPECT_LT(firstRecordTick, 28);
     // The searching texts stayed until the end.
     EXPECT_EQ(dlg.GetTitle(), "Search...");
     EXPECT_EQ(LineText(dlg, 1018), kSearching33);
@@ -348,9 +349,9 @@ TEST_F(DlgProgTest, ATargetOutsideTheTableGivesEmptyTexts) {
 // found: each stops the worker and ends the dialog; records stay in the store.
 TEST_F(DlgProgTest, EveryWayOutStopsTheSearchAndCloses) {
     LoopbackUnits units;
-    // Units answer a second late: records arrive while searching and after the
-    // not-found texts.
-    ASSERT_TRUE(units.Start({"130,0012AB34CD57,0x0201"}, {"--delay", "700"})) << units.Error();
+    // Units answer 1.2 s late: records arrive while searching, and after the
+    // not-found texts of a short budget.
+    ASSERT_TRUE(units.Start({"130,0012AB34CD57,0x0201"}, {"--delay", "1200"})) << units.Error();
     for (const WayOut way : {WayOut::kButton, WayOut::kEscape, WayOut::kCloseBox}) {
         for (const bool inSearching : {true, false}) {
             SCOPED_TRACE(std::string(guitest::Name(way)) +

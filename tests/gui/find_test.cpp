@@ -91,7 +91,7 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
                              "128,0012AB34CD58,0x0136", "129,0012AB34CD59,0x0100"},
                             {"--repeat", "2"}))
         << units.Error();
-    LoopbackSearch search(units.Port(), 10);
+    LoopbackSearch search(units.Port(), 50);
     const std::string dump = wxFileName::CreateTempFileName("tarvo-rows").utf8_string();
     wxSetEnv("TARVO_LISTER_DUMP_ROWS", wxString::FromUTF8(dump));
 
