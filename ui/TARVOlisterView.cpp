@@ -6,6 +6,7 @@
 #include <wx/ffile.h>
 #include <wx/filefn.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -205,7 +206,8 @@ void DumpRowsForTests(const wxListCtrl& list) {
         text << "\n";
     }
     // Written beside the file and renamed over it, so that a reader never
-    // sees half a list.
+    // sees half a list. A file that cannot be written is passed over quietly.
+    wxLogNull quiet;
     const wxString partial = path + ".partial";
     wxFFile out(partial, "wb");
     if (!out.IsOpened() || !out.Write(text, wxConvUTF8) || !out.Close()) {
