@@ -1,5 +1,7 @@
 #include "ui/TARVOlisterView.h"
 
+#include "ui/DeviceListCtrl.h"
+
 #include <algorithm>
 
 #include <wx/button.h>
@@ -66,8 +68,8 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     m_btnFind =
         new wxButton(this, wxids::FromResource(res::IDC_FIND), "Find", pos(kFindDu), size(kFindDu));
     // Report view, several rows selectable, no sorting of its own.
-    m_listDevices = new wxListCtrl(this, wxids::FromResource(res::IDC_DEVICE_LIST), pos(kListDu),
-                                   size(kListDu), wxLC_REPORT | wxBORDER_SIMPLE);
+    m_listDevices = new CDeviceListCtrl(this, wxids::FromResource(res::IDC_DEVICE_LIST),
+                                        pos(kListDu), size(kListDu), wxLC_REPORT | wxBORDER_SIMPLE);
     m_staticHintLeft =
         new wxStaticText(this, wxids::FromResource(res::IDC_HINT_LEFT), kHintLeftText,
                          pos(kHintLeftDu), size(kHintLeftDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
@@ -181,7 +183,7 @@ void CTARVOlisterView::EnableControls(bool enable) {
 
 void CTARVOlisterView::OnFind() {
     EnableControls(false);
-    m_listDevices->DeleteAllItems();
+    m_listDevices->ClearRows();
     RunSearch();
     EnableControls(true);
 }
@@ -228,14 +230,14 @@ void CTARVOlisterView::RunSearch() {
 
     if (m_store.GetDeviceCount() > 0) {
         wxBusyCursor wait;
-        for (const discovery::ResultRow& row : discovery::MakeResultRows(m_store)) {
-            const long item = m_listDevices->InsertItem(m_listDevices->GetItemCount(),
-                                                        wxString::FromUTF8(row.model));
-            m_listDevices->SetItem(item, 1, wxString::FromUTF8(row.mac));
-            m_listDevices->SetItem(item, 2, wxString::FromUTF8(row.url));
-            m_listDevices->SetItem(item, 3, wxString::FromUTF8(row.firmware));
-            m_listDevices->SetItemData(item, 0);
-        }
+        ListStoreRows();
     }
     DumpRowsForTests(*m_listDevices);
+}
+
+void CTARVOlisterView::ListStoreRows() {
+    for (const discovery::ResultRow& row : discovery::MakeResultRows(m_store)) {
+        m_listDevices->AppendRow({wxString::FromUTF8(row.model), wxString::FromUTF8(row.mac),
+                                  wxString::FromUTF8(row.url), wxString::FromUTF8(row.firmware)});
+    }
 }

@@ -6,10 +6,11 @@
 #include <wx/panel.h>
 
 #include "ui/Clipboard.h"
+#include "ui/DeviceListCtrl.h"
 
 class CDataManage;
 class wxButton;
-class wxListCtrl;
+
 class wxMouseEvent;
 class wxSizeEvent;
 class wxStaticText;
@@ -46,6 +47,9 @@ public:
 
     CDataManage& GetStore() const { return m_store; }
 
+    // Appends one row per unit that the store holds, in record order.
+    void ListStoreRows();
+
     // Row actions and sorting. The handlers take what the list's notification
     // carries: a row index (-1 when the click hit no row) or a column index.
     void OnClickDeviceList(long item);
@@ -65,7 +69,7 @@ public:
     // The clipboard the right click copies to; tests put a stand-in here.
     CClipboard* m_pClipboard = &SystemClipboard();
 
-    wxListCtrl* m_listDevices = nullptr;
+    CDeviceListCtrl* m_listDevices = nullptr;
     wxButton* m_btnFind = nullptr;
     wxStaticText* m_staticHintLeft = nullptr;
     wxStaticText* m_staticHintRight = nullptr;
@@ -94,7 +98,7 @@ private:
 };
 
 // The list that is being sorted; set before each sort, never cleared.
-extern wxListCtrl* g_pSortList;
+extern CDeviceListCtrl* g_pSortList;
 
 // The comparison for the list's sort: data1 and data2 are the two rows' item
 // data (positions in bits 16..31), sortParam the column in bits 0..15 and the

@@ -15,9 +15,10 @@
 #include <wx/utils.h>
 
 #include "app/Resources.h"
+#include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
 
-wxListCtrl* g_pSortList = nullptr;
+CDeviceListCtrl* g_pSortList = nullptr;
 
 namespace {
 
@@ -45,11 +46,8 @@ struct SortTexts {
 };
 SortTexts g_sortTexts;
 
-std::string ListText(const wxListCtrl& list, long item, int column) {
-    if (item < 0 || item >= list.GetItemCount() || column < 0 || column >= list.GetColumnCount()) {
-        return {};
-    }
-    return list.GetItemText(item, column).utf8_string();
+std::string ListText(const CDeviceListCtrl& list, long item, int column) {
+    return list.GetRowText(item, column).utf8_string();
 }
 
 void TakeSortTexts(int column) {
@@ -58,7 +56,7 @@ void TakeSortTexts(int column) {
     if (g_pSortList == nullptr) {
         return;
     }
-    const long count = g_pSortList->GetItemCount();
+    const long count = g_pSortList->GetRowCount();
     g_sortTexts.byPosition.reserve(static_cast<std::size_t>(count));
     for (long i = 0; i < count; ++i) {
         g_sortTexts.byPosition.push_back(ListText(*g_pSortList, i, column));
@@ -102,11 +100,6 @@ int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
 void CTARVOlisterView::BindListActions() {
     m_listDevices->Bind(wxEVT_LIST_COL_CLICK,
                         [this](wxListEvent& event) { OnColumnClickDeviceList(event.GetColumn()); });
-    // New rows come unsorted, so the arrow goes with the old ones.
-    m_listDevices->Bind(wxEVT_LIST_DELETE_ALL_ITEMS, [this](wxListEvent& event) {
-        event.Skip();
-        m_listDevices->RemoveSortIndicator();
-    });
     wxWindow* rows = GetRowClickWindow();
     rows->Bind(wxEVT_LEFT_DOWN, &CTARVOlisterView::OnRowMouse, this);
     rows->Bind(wxEVT_LEFT_UP, &CTARVOlisterView::OnRowMouse, this);
@@ -215,10 +208,10 @@ void CTARVOlisterView::ShowError(unsigned int textId) {
 }
 
 void CTARVOlisterView::PrepareSortKeys() {
-    for (long i = 0; i < m_listDevices->GetItemCount(); ++i) {
-        const auto data = static_cast<std::uint32_t>(m_listDevices->GetItemData(i));
+    for (long i = 0; i < m_listDevices->GetRowCount(); ++i) {
+        const auto data = static_cast<std::uint32_t>(m_listDevices->GetRowData(i));
         const std::uint32_t keyed = (data & 0xFFFFu) | (static_cast<std::uint32_t>(i) << 16);
-        if (!m_listDevices->SetItemPtrData(i, keyed)) {
+        if (!m_listDevices->SetRowData(i, keyed)) {
             break;
         }
     }
@@ -237,8 +230,8 @@ void CTARVOlisterView::OnColumnClickDeviceList(int column) {
     PrepareSortKeys();
     g_pSortList = m_listDevices;
     TakeSortTexts(sortColumn);
-    m_listDevices->SortItems(&CompareRows,
-                             static_cast<wxIntPtr>((std::uint32_t{direction} << 16) | sortColumn));
+    m_listDevices->SortRows(&CompareRows,
+                            static_cast<wxIntPtr>((std::uint32_t{direction} << 16) | sortColumn));
     DropSortTexts();
     m_nSortColumn = sortColumn;
     m_nSortDescending = direction;

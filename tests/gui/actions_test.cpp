@@ -93,14 +93,10 @@ struct RowTexts {
 const std::string kUrlA = discovery::MakeLocalUrl(0x00801234ABCDull, 0x0AC90105);
 const std::string kUrlB = discovery::MakeLocalUrl(0x008012000001ull, 0x0AC90206);
 
-void FillRows(wxListCtrl& list, const std::vector<RowTexts>& rows) {
-    list.DeleteAllItems();
+void FillRows(CDeviceListCtrl& list, const std::vector<RowTexts>& rows) {
+    list.ClearRows();
     for (const RowTexts& r : rows) {
-        const long item = list.InsertItem(list.GetItemCount(), r.model);
-        list.SetItem(item, 1, r.mac);
-        list.SetItem(item, 2, wxString::FromUTF8(r.url));
-        list.SetItem(item, 3, r.firmware);
-        list.SetItemData(item, 0);
+        list.AppendRow({r.model, r.mac, wxString::FromUTF8(r.url), r.firmware});
     }
 }
 
@@ -258,7 +254,7 @@ TEST_F(RowActionsTest, LeftClickOpensExactlyTheRowsUrlInTheBrowser) {
     // Characters a shell would act on must reach the browser as they are.
     const std::string odd = "http://10.201.1.7/a b'c\"d/login?guid=ON&x=$(touch " +
                             g_browser.shellSentinel.string() + ");y=`id`|z>w";
-    m_view->m_listDevices->SetItem(2, 2, wxString::FromUTF8(odd));
+    m_view->m_listDevices->SetRowText(2, 2, wxString::FromUTF8(odd));
     {
         NoDialogs none;
         Click(*m_view, RowPoint(*m_view, 2, 2), false);  // below the last row
@@ -279,7 +275,7 @@ TEST_F(RowActionsTest, LeftClickOpensExactlyTheRowsUrlInTheBrowser) {
 
 TEST_F(RowActionsTest, ABrowserThatCannotStartShowsNothing) {
     // No program handles this scheme, so the launch fails.
-    m_view->m_listDevices->SetItem(0, 2, "tarvo-no-such-scheme://10.201.1.5/x");
+    m_view->m_listDevices->SetRowText(0, 2, "tarvo-no-such-scheme://10.201.1.5/x");
     struct Collector : wxLog {
         std::vector<std::string> messages;
         void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override {

@@ -25,7 +25,7 @@ namespace {
 
 using Row = std::vector<std::string>;
 
-std::vector<Row> RowsOf(const wxListCtrl& list) {
+std::vector<Row> RowsOf(const CDeviceListCtrl& list) {
     std::vector<Row> rows;
     for (long i = 0; i < list.GetItemCount(); ++i) {
         Row row;
@@ -104,7 +104,7 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
         }
         return false;
     });
-    m_view->m_listDevices->InsertItem(0, "left from before");
+    m_view->m_listDevices->AppendRow({"left from before", "", "", ""});
     m_busyAtInsert.clear();
     FindFromTheMenu();
     wxUnsetEnv("TARVO_LISTER_DUMP_ROWS");
@@ -128,7 +128,7 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
                                   [&](const Row& w) { return w[1] == rows[i][1]; });
         ASSERT_NE(match, want.end()) << rows[i][1];
         EXPECT_EQ(rows[i], *match);
-        EXPECT_EQ(m_view->m_listDevices->GetItemData(static_cast<long>(i)), 0);
+        EXPECT_EQ(m_view->m_listDevices->GetRowData(static_cast<long>(i)), 0);
     }
     // The wait cursor shows while the rows are made, and only then.
     EXPECT_EQ(m_busyAtInsert, std::vector<bool>({true, true, true}));
@@ -150,8 +150,8 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
 TEST_F(FindTest, NothingFoundLeavesTheListEmpty) {
     testsupport::LoopbackUnits silent;
     LoopbackSearch search(silent.Port(), 5);
-    m_view->m_listDevices->InsertItem(0, "TARVO-G20A");
-    m_view->m_listDevices->InsertItem(1, "TARVO-57L");
+    m_view->m_listDevices->AppendRow({"TARVO-G20A", "", "", ""});
+    m_view->m_listDevices->AppendRow({"TARVO-57L", "", "", ""});
     m_busyAtInsert.clear();
 
     ModalDriver driver([&] {
@@ -186,7 +186,7 @@ TEST_F(FindTest, CancelFromAClickedFindListsTheUnitsFoundSoFar) {
         guitest::TakeWayOut(*dlg, guitest::WayOut::kButton);
         return true;
     });
-    m_view->m_listDevices->InsertItem(0, "left from before");
+    m_view->m_listDevices->AppendRow({"left from before", "", "", ""});
     wxUIActionSimulator sim;
     const wxRect button = m_view->m_btnFind->GetScreenRect();
     sim.MouseMove(button.GetLeft() + button.width / 2, button.GetTop() + button.height / 2);

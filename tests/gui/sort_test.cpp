@@ -21,18 +21,16 @@ const std::string kUrl3 = "http://10.201.2.9/zz0aa/login?guid=ON";
 
 // The rows of a search, in the order the units answered. Each row's item data
 // gets a tag in its low 16 bits, which a sort must leave with the row.
-void FillRows(wxListCtrl& list, const std::vector<Row>& rows) {
-    list.DeleteAllItems();
+void FillRows(CDeviceListCtrl& list, const std::vector<Row>& rows) {
+    list.ClearRows();
     for (const Row& r : rows) {
-        const long item = list.InsertItem(list.GetItemCount(), wxString::FromUTF8(r[0]));
-        for (int col = 1; col < 4; ++col) {
-            list.SetItem(item, col, wxString::FromUTF8(r[col]));
-        }
-        list.SetItemPtrData(item, static_cast<wxUIntPtr>(0x100 + item));
+        const long item = list.AppendRow({wxString::FromUTF8(r[0]), wxString::FromUTF8(r[1]),
+                                          wxString::FromUTF8(r[2]), wxString::FromUTF8(r[3])});
+        list.SetRowData(item, static_cast<wxUIntPtr>(0x100 + item));
     }
 }
 
-std::vector<Row> RowsOf(const wxListCtrl& list) {
+std::vector<Row> RowsOf(const CDeviceListCtrl& list) {
     std::vector<Row> rows;
     for (long i = 0; i < list.GetItemCount(); ++i) {
         Row row;
@@ -44,7 +42,7 @@ std::vector<Row> RowsOf(const wxListCtrl& list) {
     return rows;
 }
 
-std::vector<std::string> ColumnOf(const wxListCtrl& list, int col) {
+std::vector<std::string> ColumnOf(const CDeviceListCtrl& list, int col) {
     std::vector<std::string> texts;
     for (long i = 0; i < list.GetItemCount(); ++i) {
         texts.push_back(list.GetItemText(i, col).utf8_string());
@@ -52,8 +50,8 @@ std::vector<std::string> ColumnOf(const wxListCtrl& list, int col) {
     return texts;
 }
 
-std::uint32_t DataOf(const wxListCtrl& list, long item) {
-    return static_cast<std::uint32_t>(list.GetItemData(item));
+std::uint32_t DataOf(const CDeviceListCtrl& list, long item) {
+    return static_cast<std::uint32_t>(list.GetRowData(item));
 }
 
 // One header click and what the list then shows.
@@ -109,7 +107,7 @@ const SortCase kCases[] = {
 
 class SortTest : public MainFrameTest {
 protected:
-    wxListCtrl& List() { return *m_view->m_listDevices; }
+    CDeviceListCtrl& List() { return *m_view->m_listDevices; }
 
     // Clicks the header of `step.column` and checks the outcome against the
     // rows as they stood before the click.
@@ -180,7 +178,7 @@ TEST_F(SortTest, ManyRowsInAnyOrder) {
 
 TEST_F(SortTest, ANewSearchKeepsTheRememberedSort) {
     // An empty list sorts to nothing, but the click is remembered.
-    List().DeleteAllItems();
+    List().ClearRows();
     ClickAndCheck({2, false, {}});
 
     FillRows(List(), kMixed);  // a search: new rows, unsorted

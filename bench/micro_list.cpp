@@ -1,0 +1,82 @@
+// The desktop list with many units: filling it from the store, and sorting it
+// by each column through the header-click handler. Needs an X display (Xvfb).
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+
+#include "app/MainFrm.h"
+#include "app/TARVOlisterApp.h"
+#include "ui/DeviceListCtrl.h"
+#include "ui/TARVOlisterView.h"
+
+namespace {
+
+CTARVOlisterView* g_view = nullptr;
+
+void FillStore(CDataManage& store, int units) {
+    store.ClearDevices();
+    for (int i = 0; i < units; ++i) {
+        DeviceInfo d;
+        d.kind = (i % 3 == 0) ? kKindG20A : kKind57L;
+        // Scattered MACs and versions, so no column comes presorted.
+        d.mac = 0x020000000000u + (static_cast<std::uint64_t>(i) * 2654435761u & 0xFFFFFFFFu);
+        d.address = 0x0ACA0000u + static_cast<std::uint32_t>((i * 7919) % 65536);
+        d.version = static_cast<std::uint16_t>(0x0100 + (i * 37) % 0x0F00);
+        store.AddDevice(d);
+    }
+}
+
+void BM_ListFill(benchmark::State& state) {
+    FillStore(g_view->GetStore(), static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_view->m_listDevices->ClearRows();
+        state.ResumeTiming();
+        g_view->ListStoreRows();
+        g_view->m_listDevices->Update();
+    }
+    state.counters["rows"] = g_view->m_listDevices->GetItemCount();
+}
+BENCHMARK(BM_ListFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListSort(benchmark::State& state) {
+    FillStore(g_view->GetStore(), 10000);
+    g_view->m_listDevices->ClearRows();
+    g_view->ListStoreRows();
+    const int column = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        // Each click on the same header reverses the order: a full sort each time.
+        g_view->OnColumnClickDeviceList(column);
+        g_view->m_listDevices->Update();
+    }
+    state.counters["rows"] = g_view->m_listDevices->GetItemCount();
+}
+BENCHMARK(BM_ListSort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+class CBenchApp : public CTARVOlisterApp {
+public:
+    bool OnInit() override { return true; }
+    int OnRun() override {
+        wxEventLoopGuarantor loop;
+        CMainFrame* frame = CreateMainFrame();
+        frame->Show();
+        g_view = frame->GetView();
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        frame->Destroy();
+        return 0;
+    }
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CBenchApp);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wxLog::SetActiveTarget(new wxLogStderr);
+    return wxEntry(argc, argv);
+}
