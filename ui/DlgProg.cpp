@@ -12,6 +12,7 @@
 #include "discovery/DataManage.h"
 #include "discovery/LocalAddrTable.h"
 #include "platform/AddrTableSource.h"
+#include "ui/DialogUnits.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ const CDlgProg::TestSettings* g_pTestSettings = nullptr;
 constexpr int kDialogWidthDu = 277;
 constexpr int kDialogHeightDu = 83;
 
-struct DuRect {
-    int x;
-    int y;
-    int cx;
-    int cy;
-};
 constexpr DuRect kCancelDu{112, 62, 50, 14};
 constexpr DuRect kLine1Du{18, 6, 243, 8};
 constexpr DuRect kLine2Du{18, 17, 243, 8};
@@ -170,8 +165,8 @@ CDlgProg::~CDlgProg() {
 }
 
 void CDlgProg::CreateControls() {
-    auto pos = [this](const DuRect& r) { return ConvertDialogToPixels(wxPoint(r.x, r.y)); };
-    auto size = [this](const DuRect& r) { return ConvertDialogToPixels(wxSize(r.cx, r.cy)); };
+    auto pos = [this](const DuRect& r) { return DuPos(*this, r); };
+    auto size = [this](const DuRect& r) { return DuSize(*this, r); };
     SetClientSize(ConvertDialogToPixels(wxSize(kDialogWidthDu, kDialogHeightDu)));
 
     // Template order, which is also the tab order. The button is an ordinary

@@ -1,7 +1,5 @@
 #include "ui/TARVOlisterView.h"
 
-#include "ui/DeviceListCtrl.h"
-
 #include <algorithm>
 
 #include <wx/button.h>
@@ -16,6 +14,7 @@
 #include "app/WxIds.h"
 #include "discovery/DataManage.h"
 #include "discovery/ResultRows.h"
+#include "ui/DialogUnits.h"
 #include "ui/DlgProg.h"
 
 namespace {
@@ -25,12 +24,6 @@ namespace {
 constexpr int kFormWidthDu = 300;
 constexpr int kFormHeightDu = 186;
 
-struct DuRect {
-    int x;
-    int y;
-    int cx;
-    int cy;
-};
 constexpr DuRect kFindDu{8, 146, 50, 14};
 constexpr DuRect kListDu{8, 3, 284, 140};
 constexpr DuRect kHintLeftDu{8, 163, 284, 8};
@@ -62,8 +55,8 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     SetClientSize(GetFormSize());
 
     // Created in template order, which is also the tab order.
-    auto pos = [this](const DuRect& r) { return ConvertDialogToPixels(wxPoint(r.x, r.y)); };
-    auto size = [this](const DuRect& r) { return ConvertDialogToPixels(wxSize(r.cx, r.cy)); };
+    auto pos = [this](const DuRect& r) { return DuPos(*this, r); };
+    auto size = [this](const DuRect& r) { return DuSize(*this, r); };
 
     m_btnFind =
         new wxButton(this, wxids::FromResource(res::IDC_FIND), "Find", pos(kFindDu), size(kFindDu));

@@ -13,41 +13,16 @@ UNITSIM=${1:?path to tarvo-unitsim}
 LISTER=${2:?path to tarvo-lister}
 . "$HERE/netns.sh"
 net_require_root
-for tool in Xvfb xdotool xclip; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-        exit $E2E_SKIP
-    fi
-done
-
-WORK=$(mktemp -d)
-XVFB_PID=
-LISTER_PID=
-stop_pid() {
-    if [ -n "$1" ]; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
-cleanup() {
-    stop_pid "$LISTER_PID"
-    stop_pid "$XVFB_PID"
-    sim_stop || true
-    net_down
-    rm -rf "$WORK"
-}
-fail() {
-    echo "FAIL: $*"
-    echo "--- tarvo-lister's output:"
-    cat "$WORK/lister.log" 2>/dev/null || true
+. "$HERE/lister.sh"
+lister_require_tools Xvfb xdotool xclip
+lister_fail_extra() {
     echo "--- stand-in browser's launches:"
     cat "$BROWSER_LOG" 2>/dev/null || true
-    exit 1
 }
 
 # One network is enough, and keeps the search to one 7 s budget.
 net_up act
-trap cleanup EXIT
+trap lister_cleanup EXIT
 ip -n "$NS_S" addr del 10.201.2.1/24 dev s2
 net_add_unit_addr 1 10
 net_add_unit_addr 1 11
@@ -77,68 +52,10 @@ cat >"$WORK/xdg/config/mimeapps.list" <<EOF
 x-scheme-handler/http=tarvo-recorder.desktop
 EOF
 
-# The X server runs outside the namespaces; the program reaches it through
-# the socket file in /tmp/.X11-unix.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.05
-done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
+start_xvfb
+start_lister XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config"
 
-mkdir -p "$WORK/home" "$WORK/run"
-chmod 700 "$WORK/run"
-ROWS="$WORK/rows.txt"
-ip netns exec "$NS_S" env HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" DISPLAY="$DISPLAY" \
-    XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config" \
-    GDK_BACKEND=x11 NO_AT_BRIDGE=1 TARVO_LISTER_DUMP_ROWS="$ROWS" \
-    "$LISTER" >"$WORK/lister.log" 2>&1 &
-LISTER_PID=$!
-
-WIN=
-for _ in $(seq 1 200); do
-    WIN=$(xdotool search --onlyvisible --name '^TARVO lister$' 2>/dev/null | head -n1) || true
-    [ -n "$WIN" ] && break
-    kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended at start-up"
-    sleep 0.05
-done
-[ -n "$WIN" ] || fail "no main window"
-
-shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
-
-# File > Find from the keyboard; waits until the search dialog has come and gone.
-press_find() {
-    local try i
-    for try in 1 2 3; do
-        xdotool windowfocus --sync "$WIN"
-        xdotool key alt+f
-        sleep 0.3
-        xdotool key i
-        for i in $(seq 1 100); do
-            shown '^Search\.\.\.$' && break
-            sleep 0.02
-        done
-        shown '^Search\.\.\.$' && break
-        # The menu may have missed the key: close it and try again.
-        xdotool key Escape
-    done
-    shown '^Search\.\.\.$' || fail "the search dialog did not appear after File > Find"
-    for i in $(seq 1 1200); do
-        shown '^Missing ' && fail "the units were not found"
-        shown '^Search\.\.\.$' || return 0
-        sleep 0.02
-    done
-    fail "the search dialog did not close"
-}
-
-press_find
-for _ in $(seq 1 200); do
-    [ -f "$ROWS" ] && break
-    sleep 0.02
-done
-[ -f "$ROWS" ] || fail "no rows were written after Find"
+find_once
 T=$'\t'
 want=$(sort <<EOF
 TARVO-G20A${T}0012AB34CD56${T}http://10.201.1.10/ek2km/login?guid=ON${T}1.37
@@ -146,7 +63,7 @@ TARVO-57L${T}0012AB34CD57${T}http://10.201.1.11/w390z/login?guid=ON${T}2.01
 TARVO-G20A${T}A0B1C2D3E4F6${T}${T}1.36
 EOF
 )
-[ "$want" = "$(sort "$ROWS")" ] || { cat "$ROWS"; fail "the list does not hold the three units"; }
+[ "$want" = "$(cat "$ROWS.sorted")" ] || { cat "$ROWS"; fail "the list does not hold the three units"; }
 # The URL of each row, top to bottom, in the order the units answered.
 mapfile -t URLS < <(cut -f3 "$ROWS")
 

@@ -11,38 +11,11 @@ UNITSIM=${1:?path to tarvo-unitsim}
 LISTER=${2:?path to tarvo-lister}
 . "$HERE/netns.sh"
 net_require_root
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
-        exit $E2E_SKIP
-    fi
-done
-
-WORK=$(mktemp -d)
-XVFB_PID=
-LISTER_PID=
-stop_pid() {
-    if [ -n "$1" ]; then
-        kill "$1" 2>/dev/null || true
-        wait "$1" 2>/dev/null || true
-    fi
-}
-cleanup() {
-    stop_pid "$LISTER_PID"
-    stop_pid "$XVFB_PID"
-    sim_stop || true
-    net_down
-    rm -rf "$WORK"
-}
-fail() {
-    echo "FAIL: $*"
-    echo "--- tarvo-lister's output:"
-    cat "$WORK/lister.log" 2>/dev/null || true
-    exit 1
-}
+. "$HERE/lister.sh"
+lister_require_tools Xvfb xdotool
 
 net_up gui
-trap cleanup EXIT
+trap lister_cleanup EXIT
 net_add_unit_addr 1 10
 net_add_unit_addr 1 11
 net_add_unit_addr 1 12
@@ -54,88 +27,8 @@ sim_start --unit 128,0012AB34CD56,0x0137,10.201.1.10 \
     --unit 130,A0B1C2D3E4F5,0x0A05,10.201.2.20 \
     --unit 128,A0B1C2D3E4F6,0x0136,10.201.2.21
 
-# The X server runs outside the namespaces; the program reaches it through
-# the socket file in /tmp/.X11-unix.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-    [ -s "$WORK/display" ] && break
-    sleep 0.05
-done
-[ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
-export DISPLAY=":$(head -n1 "$WORK/display")"
-
-mkdir -p "$WORK/home" "$WORK/run"
-chmod 700 "$WORK/run"
-ROWS="$WORK/rows.txt"
-ip netns exec "$NS_S" env HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" DISPLAY="$DISPLAY" \
-    GDK_BACKEND=x11 NO_AT_BRIDGE=1 TARVO_LISTER_DUMP_ROWS="$ROWS" \
-    "$LISTER" >"$WORK/lister.log" 2>&1 &
-LISTER_PID=$!
-
-WIN=
-for _ in $(seq 1 200); do
-    WIN=$(xdotool search --onlyvisible --name '^TARVO lister$' 2>/dev/null | head -n1) || true
-    [ -n "$WIN" ] && break
-    kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended at start-up"
-    sleep 0.05
-done
-[ -n "$WIN" ] || fail "no main window"
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-dialog_shown() { xdotool search --onlyvisible --name '^Search\.\.\.$' >/dev/null 2>&1; }
-not_found_shown() { xdotool search --onlyvisible --name '^Missing ' >/dev/null 2>&1; }
-
-# Presses File > Find from the keyboard and waits for the search dialog.
-# Prints the time it was first seen.
-press_find() {
-    local try i
-    for try in 1 2 3; do
-        xdotool windowfocus --sync "$WIN"
-        xdotool key alt+f
-        sleep 0.3
-        xdotool key i
-        for i in $(seq 1 100); do
-            if dialog_shown; then
-                now_ms
-                return 0
-            fi
-            sleep 0.02
-        done
-        # The menu may have missed the key: close it and try again.
-        xdotool key Escape
-    done
-    return 1
-}
-
-# Waits until the dialog has closed by itself; prints the time it went.
-wait_dialog_gone() {
-    local i
-    for i in $(seq 1 1200); do
-        not_found_shown && return 1
-        if ! dialog_shown; then
-            now_ms
-            return 0
-        fi
-        sleep 0.02
-    done
-    return 1
-}
-
-# One Find; sets DIALOG_MS and leaves the rows, sorted, in $ROWS.sorted.
-find_once() {
-    rm -f "$ROWS"
-    local shown gone
-    shown=$(press_find) || fail "the search dialog did not appear after File > Find"
-    gone=$(wait_dialog_gone) || fail "the search dialog did not close by itself (units not found?)"
-    DIALOG_MS=$((gone - shown))
-    for _ in $(seq 1 200); do
-        [ -f "$ROWS" ] && break
-        sleep 0.02
-    done
-    [ -f "$ROWS" ] || fail "no rows were written after Find"
-    sort "$ROWS" >"$ROWS.sorted"
-}
+start_xvfb
+start_lister
 
 compare_rows() {
     local want

@@ -18,40 +18,7 @@ namespace {
 constexpr std::uint64_t kMacA = 0x00AA00000001;
 constexpr std::uint64_t kMacB = 0x00BB00000002;
 
-std::uint32_t NetOrder(std::uint32_t host) {
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(host >> 24), static_cast<unsigned char>(host >> 16),
-        static_cast<unsigned char>(host >> 8), static_cast<unsigned char>(host)};
-    std::uint32_t v = 0;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
-
-// An interface table with `count` copies of 127.0.0.0/31, whose directed
-// broadcast address is 127.0.0.1 (127.0.0.1 itself would be left out of the table).
-class LoopbackAddrTable : public platform::IAddrTableSource {
-public:
-    explicit LoopbackAddrTable(std::uint32_t count) : m_nCount(count) {}
-
-    std::uint32_t GetAddrTable(void* buffer, std::uint32_t* size) override {
-        const std::uint32_t need = platform::AddrTableBytes(m_nCount);
-        if (buffer == nullptr || *size < need) {
-            *size = need;
-            return platform::kAddrTableInsufficientBuffer;
-        }
-        const platform::AddrTableHeader header{m_nCount};
-        std::memcpy(buffer, &header, sizeof header);
-        for (std::uint32_t i = 0; i < m_nCount; ++i) {
-            const platform::AddrTableRow row{NetOrder(0x7F000000), i + 1, NetOrder(0xFFFFFFFE)};
-            std::memcpy(static_cast<unsigned char*>(buffer) + sizeof header + i * sizeof row, &row,
-                        sizeof row);
-        }
-        return platform::kAddrTableOk;
-    }
-
-private:
-    std::uint32_t m_nCount;
-};
+using testsupport::LoopbackAddrTable;
 
 // Units that answer every 20 ms whether asked or not, so a window never closes.
 class ChattyUnits {

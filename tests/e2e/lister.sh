@@ -1,0 +1,132 @@
+# Shared by the desktop program's network tests: a virtual X display outside
+# the namespaces, tarvo-lister in the search side's namespace, and File > Find
+# pressed from the keyboard. Source after netns.sh; set LISTER first.
+#
+# A script may define lister_fail_extra to print more when it fails.
+
+lister_require_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+            exit $E2E_SKIP
+        fi
+    done
+}
+
+WORK=$(mktemp -d)
+XVFB_PID=
+LISTER_PID=
+ROWS="$WORK/rows.txt"
+
+stop_pid() {
+    if [ -n "$1" ]; then
+        kill "$1" 2>/dev/null || true
+        wait "$1" 2>/dev/null || true
+    fi
+}
+
+lister_cleanup() {
+    stop_pid "$LISTER_PID"
+    stop_pid "$XVFB_PID"
+    sim_stop || true
+    net_down
+    rm -rf "$WORK"
+}
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- tarvo-lister's output:"
+    cat "$WORK/lister.log" 2>/dev/null || true
+    if declare -F lister_fail_extra >/dev/null; then lister_fail_extra; fi
+    exit 1
+}
+
+# The X server runs outside the namespaces; the program reaches it through
+# the socket file in /tmp/.X11-unix.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    for _ in $(seq 1 100); do
+        [ -s "$WORK/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$WORK/display" ] || { cat "$WORK/xvfb.log"; fail "Xvfb did not start"; }
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# start_lister [VAR=VALUE...]: the program in the search namespace with a home
+# of its own, writing its rows to $ROWS after each Find; sets WIN.
+start_lister() {
+    mkdir -p "$WORK/home" "$WORK/run"
+    chmod 700 "$WORK/run"
+    ip netns exec "$NS_S" env HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" DISPLAY="$DISPLAY" \
+        GDK_BACKEND=x11 NO_AT_BRIDGE=1 TARVO_LISTER_DUMP_ROWS="$ROWS" "$@" \
+        "$LISTER" >"$WORK/lister.log" 2>&1 &
+    LISTER_PID=$!
+    WIN=
+    for _ in $(seq 1 200); do
+        WIN=$(xdotool search --onlyvisible --name '^TARVO lister$' 2>/dev/null | head -n1) || true
+        [ -n "$WIN" ] && break
+        kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended at start-up"
+        sleep 0.05
+    done
+    [ -n "$WIN" ] || fail "no main window"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+dialog_shown() { shown '^Search\.\.\.$'; }
+not_found_shown() { shown '^Missing '; }
+
+# Presses File > Find from the keyboard and waits for the search dialog.
+# Prints the time it was first seen.
+press_find() {
+    local try i
+    for try in 1 2 3; do
+        xdotool windowfocus --sync "$WIN"
+        xdotool key alt+f
+        sleep 0.3
+        xdotool key i
+        for i in $(seq 1 100); do
+            if dialog_shown; then
+                now_ms
+                return 0
+            fi
+            sleep 0.02
+        done
+        # The menu may have missed the key: close it and try again.
+        xdotool key Escape
+    done
+    return 1
+}
+
+# Waits until the dialog has closed by itself; prints the time it went.
+wait_dialog_gone() {
+    local i
+    for i in $(seq 1 1200); do
+        not_found_shown && return 1
+        if ! dialog_shown; then
+            now_ms
+            return 0
+        fi
+        sleep 0.02
+    done
+    return 1
+}
+
+# One Find whose dialog closes by itself; sets DIALOG_MS and leaves the rows,
+# sorted, in $ROWS.sorted.
+find_once() {
+    rm -f "$ROWS"
+    local seen gone
+    seen=$(press_find) || fail "the search dialog did not appear after File > Find"
+    gone=$(wait_dialog_gone) || fail "the search dialog did not close by itself (units not found?)"
+    DIALOG_MS=$((gone - seen))
+    for _ in $(seq 1 200); do
+        [ -f "$ROWS" ] && break
+        sleep 0.02
+    done
+    [ -f "$ROWS" ] || fail "no rows were written after Find"
+    sort "$ROWS" >"$ROWS.sorted"
+}
