@@ -158,7 +158,10 @@ TEST_F(DlgProgTest, FormAndSearchingState) {
 
     bool looked = false;
     ModalDriver driver([&] {
-        if (!dlg.IsShownOnScreen()) {
+        // The focus comes through the X server a moment after the dialog
+        // shows, later on a busy machine; the driver's deadline fails a
+        // dialog that never gives it to the button.
+        if (!dlg.IsShownOnScreen() || wxWindow::FindFocus() != dlg.m_btnCancel) {
             return false;
         }
         EXPECT_EQ(dlg.GetTitle(), "Search...");
