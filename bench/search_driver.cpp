@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 #include <vector>
 
+#include "cli/FindSearch.h"
 #include "discovery/LocalAddrTable.h"
 #include "discovery/Reply.h"
+#include "discovery/ResultRows.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -71,21 +72,15 @@ int main(int argc, char** argv) {
     while (static_cast<int>(seenAt.size()) < n) {
         seenAt.push_back(total);
     }
-    std::unordered_set<std::uint64_t> macs;
-    std::int64_t lastNew = 0;
-    for (int i = 0; i < n; ++i) {
-        DeviceInfo d;
-        store.GetDevice(i, d);
-        if (d.kind != kKindNone && macs.insert(d.mac).second) {
-            lastNew = seenAt[static_cast<std::size_t>(i)];
-        }
-    }
+    // Units listed: the desktop program's rows, one per MAC.
+    const std::size_t units = discovery::MakeResultRows(store).size();
+    const std::int64_t lastNew = findcli::LastNewUnitTime(store, seenAt);
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf(
         "{\"interfaces\": %d, \"units\": %zu, \"records\": %d, \"last_new_ms\": %lld, "
         "\"total_ms\": %lld, \"cpu_ms\": %lld, \"peak_kb\": %ld}\n",
-        count, macs.size(), n, static_cast<long long>(lastNew), static_cast<long long>(total),
+        count, units, n, static_cast<long long>(lastNew), static_cast<long long>(total),
         CpuMillis() - cpu0, ru.ru_maxrss);
     return 0;
 }
