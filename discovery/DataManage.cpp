@@ -95,7 +95,13 @@ void CDataManage::GetDevice(int index, DeviceInfo& out) const {
     if (index < 0 || index >= GetDeviceCount()) {
         return;
     }
-    const std::string record = m_array[static_cast<std::size_t>(index)];
+    DecodeRecord(m_array[static_cast<std::size_t>(index)], out);
+}
+
+void CDataManage::DecodeRecord(const std::string& record, DeviceInfo& out) {
+    out.kind = kKindNone;
+    out.mac = 0;
+    out.address = 0;
     if (record.size() != kRecordLength) {
         return;
     }

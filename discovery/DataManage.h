@@ -43,6 +43,9 @@ public:
     // The record text for a device, as AddDevice stores it; empty for kinds
     // that have no letter.
     static std::string EncodeRecord(const DeviceInfo& info);
+    // What GetDevice yields for a stored text: kind 2 with MAC and address 0 and
+    // the version untouched when the text is no record.
+    static void DecodeRecord(const std::string& record, DeviceInfo& out);
 
 private:
     std::vector<std::string> m_array;
