@@ -71,6 +71,10 @@ std::string CDataManage::EncodeRecord(const DeviceInfo& info) {
 
 int CDataManage::AddDevice(const DeviceInfo& info) {
     const int count = m_nDeviceCount.load(std::memory_order_relaxed);
+    if (count >= kMaxRecords) {
+        m_bLimitReached.store(true, std::memory_order_release);
+        return -1;
+    }
     if (count >= m_nCapacity) {
         SetCapacity(m_nCapacity + kGrowth);
         if (count >= m_nCapacity) {

@@ -16,6 +16,12 @@ public:
     static constexpr int kInitialCapacity = 32;
     static constexpr int kGrowth = 16;
     static constexpr std::size_t kRecordLength = 25;
+    // The most records one search keeps. A flood of forged replies would
+    // otherwise grow the store, and the rows made from it, without bound; the
+    // desktop list's sort positions are 16 bits wide, so more could not be
+    // ordered anyway. Growth by kGrowth from kInitialCapacity lands on it exactly.
+    static constexpr int kMaxRecords = 65536;
+    static_assert((kMaxRecords - kInitialCapacity) % kGrowth == 0);
 
     // Called when the array cannot grow. The process ends with status 1 after it
     // returns; the default prints "Memory error" to standard error.
@@ -30,7 +36,13 @@ public:
     void SetCapacity(int n);
     int AddDevice(const DeviceInfo& info);
     int GetDeviceCount() const { return m_nDeviceCount.load(std::memory_order_acquire); }
-    void ClearDevices() { m_nDeviceCount.store(0, std::memory_order_release); }
+    void ClearDevices() {
+        m_bLimitReached.store(false, std::memory_order_relaxed);
+        m_nDeviceCount.store(0, std::memory_order_release);
+    }
+    // True once AddDevice has refused a record because the store held
+    // kMaxRecords; cleared by ClearDevices.
+    bool LimitReached() const { return m_bLimitReached.load(std::memory_order_acquire); }
     void GetDevice(int index, DeviceInfo& out) const;
 
     int GetCapacity() const { return m_nCapacity; }
@@ -50,5 +62,6 @@ public:
 private:
     std::vector<std::string> m_array;
     std::atomic<int> m_nDeviceCount{0};
+    std::atomic<bool> m_bLimitReached{false};
     int m_nCapacity = 0;
 };

@@ -119,6 +119,37 @@ TEST(DataManage, KindWithoutLetterIsRefused) {
     EXPECT_EQ(store.GetDeviceCount(), 0);
 }
 
+TEST(DataManage, KeepsNoMoreThanTheLimit) {
+    constexpr int kLimit = CDataManage::kMaxRecords;
+    static_assert(kLimit == 65536);
+    CDataManage store;
+    for (int i = 0; i < kLimit - 1; ++i) {
+        ASSERT_EQ(store.AddDevice(Device(kKindG20A, static_cast<std::uint64_t>(i))), i);
+    }
+    // The last place is taken like any other.
+    EXPECT_EQ(store.AddDevice(Device(kKind57L, 0xFFFF)), kLimit - 1);
+    EXPECT_FALSE(store.LimitReached());
+    EXPECT_EQ(store.GetCapacity(), kLimit);
+
+    // Beyond it nothing is stored, the array does not grow, and the store says so.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(store.AddDevice(Device(kKindG20A, 0xEEEE)), -1);
+    }
+    EXPECT_TRUE(store.LimitReached());
+    EXPECT_EQ(store.GetDeviceCount(), kLimit);
+    EXPECT_EQ(store.GetSize(), kLimit);
+    DeviceInfo last;
+    store.GetDevice(kLimit - 1, last);
+    EXPECT_EQ(last.kind, kKind57L);
+    EXPECT_EQ(last.mac, 0xFFFFu);
+
+    // A new search starts with room and no refusal.
+    store.ClearDevices();
+    EXPECT_FALSE(store.LimitReached());
+    EXPECT_EQ(store.AddDevice(Device(kKindG20A, 1)), 0);
+    EXPECT_FALSE(store.LimitReached());
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Sanitizer runtimes abort on an impossible allocation instead of throwing.
 TEST(DataManageDeathTest, MemoryErrorEndsWithStatusOne) {
