@@ -168,6 +168,10 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (outcome.end == SearchEnd::kInterrupted) {
         err << kProgram << ": search interrupted\n";
     }
+    if (outcome.limitReached) {
+        err << kProgram << ": reply limit reached: only the first " << CDataManage::kMaxRecords
+            << " replies were kept, later ones are not listed\n";
+    }
     out << FormatRows(outcome.rows, options.format) << std::flush;
     if (!options.statsFile.empty()) {
         WriteStats(outcome, options.statsFile, err);

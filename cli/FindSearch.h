@@ -60,6 +60,7 @@ struct SearchOutcome {
     std::int32_t interfaces = 0;
     std::int64_t tickLimit = 0;
     int records = 0;
+    bool limitReached = false;  // the store refused replies: it held CDataManage::kMaxRecords
     std::int64_t elapsedMs = 0;
     std::int64_t lastNewUnitMs = 0;  // when the last row's first record came, to the poll
     std::vector<discovery::ResultRow> rows;
@@ -149,6 +150,7 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
     outcome.elapsedMs = platform::SteadyMillis() - start;
     outcome.lastNewUnitMs = LastNewUnitTime(store, seenAt);
     outcome.records = store.GetDeviceCount();
+    outcome.limitReached = store.LimitReached();
     outcome.rows = discovery::MakeResultRows(store);
     return outcome;
 }

@@ -154,7 +154,12 @@ CReply::Taken CReply::TakeOne(bool* newUnit) {
     info.mac = discovery::ReplyMac(m_recvBuf);
     info.address = m_nLastAddr;
     info.version = discovery::ReplyVersion(m_recvBuf);
-    m_store.AddDevice(info);
+    if (m_store.AddDevice(info) < 0) {
+        // A full store keeps nothing more: the reply neither restarts the window
+        // nor counts as a new unit, so a flood cannot hold the search open, and
+        // the set of seen MACs stays as small as the store.
+        return Taken::kDropped;
+    }
     if (newUnit != nullptr) {
         *newUnit = m_seenMacs.insert(info.mac & 0xFFFFFFFFFFFFu).second;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -263,6 +264,40 @@ TEST_F(BurstTest, ABurstOfRepliesIsTakenWhole) {
     EXPECT_EQ(last.mac, 0x020000000000u + kUnits - 1);
 }
 
+// Fills the store to its limit with distinct units, in batches the socket's
+// buffer holds whole. Returns the next unused MAC.
+std::uint64_t FillStore(LoopbackUnits& units, std::uint16_t port, const CDataManage& store) {
+    constexpr int kBatch = 2048;
+    std::uint64_t mac = 0x0C0000000000;
+    while (store.GetDeviceCount() < CDataManage::kMaxRecords) {
+        const int target = std::min(store.GetDeviceCount() + kBatch, CDataManage::kMaxRecords);
+        for (int i = store.GetDeviceCount(); i < target; ++i) {
+            units.Send(Reply130(mac++), port);
+        }
+        if (!WaitFor([&] { return store.GetDeviceCount() >= target; }, 5000)) {
+            ADD_FAILURE() << "stored " << store.GetDeviceCount() << " of " << target;
+            break;
+        }
+    }
+    return mac;
+}
+
+TEST_F(BurstTest, AFullStoreNeitherStoresNorRestartsTheWindow) {
+    MakeReply(true);
+    Start();
+    ASSERT_TRUE(Request());
+    std::uint64_t mac = FillStore(m_units, m_port, m_store);
+    ASSERT_TRUE(m_clock.Settle());
+    m_clock.now += 1;
+    Reply(Reply130(mac++));
+    ASSERT_TRUE(WaitFor([&] { return m_store.LimitReached(); }, 2000));
+    ASSERT_TRUE(m_clock.Settle());
+    EXPECT_EQ(m_store.GetDeviceCount(), CDataManage::kMaxRecords);
+    // Two seconds after the last stored record, one after the refused one.
+    m_clock.now += 1;
+    EXPECT_TRUE(m_units.NextRequest(2000)) << "a refused reply held the window open";
+}
+
 class QuickSearchTest : public ReplyTest {
 protected:
     void StartQuick(const QuickSearchTiming& timing) {
@@ -270,6 +305,30 @@ protected:
         m_reply->StartQuickSearch(kTargetListed, 0, 1, m_entries.data(), timing);
     }
 };
+
+TEST_F(QuickSearchTest, RepliesAFullStoreRefusesAreNoNewUnits) {
+    MakeReply(false);
+    QuickSearchTiming timing;
+    timing.rounds = 1;
+    timing.quietMs = 1000;
+    timing.timeoutMs = 60000;
+    StartQuick(timing);
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    std::uint64_t mac = FillStore(m_units, m_port, m_store);
+    // A flood of ever new MACs: were they new units, only the deadline would end it.
+    const bool ended = WaitFor(
+        [&] {
+            for (int i = 0; i < 20; ++i) {
+                Reply(Reply130(mac++));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return !m_reply->IsRunning();
+        },
+        15000);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(m_store.LimitReached());
+    EXPECT_EQ(m_store.GetDeviceCount(), CDataManage::kMaxRecords);
+}
 
 TEST_F(QuickSearchTest, EndsOnceRepliesStopComing) {
     MakeReply(false);
