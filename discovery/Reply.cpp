@@ -42,10 +42,11 @@ bool CReply::AcceptReply() {
 
 bool CReply::Prepare(SearchTarget target, std::uint16_t bound, std::int32_t count,
                      const AddrEntry* addrs) {
-    MakeRequest(target & kTargetKindBits);
+    // The running worker sends m_request: a second start must leave it alone.
     if (m_bRunning.load()) {
         return false;
     }
+    MakeRequest(target & kTargetKindBits);
     // A worker that ended on its own is released before a new one starts.
     if (m_thread.joinable()) {
         m_thread.join();

@@ -202,6 +202,8 @@ TEST_F(ReplyTest, SecondStartWhileRunningKeepsTheRunningSearch) {
     ASSERT_TRUE(Request());
     // A different target and no interfaces: the running search must keep its own.
     m_reply->StartSearch(kTargetG20A, 0, 0, nullptr);
+    // The worker is sending this request: a second start must not rewrite it.
+    EXPECT_EQ(m_reply->Request(), discovery::BuildRequest(kTarget57L));
     Reply(Reply130(7));
     ASSERT_TRUE(StoredAtLeast(1) && m_clock.Settle());
     m_clock.now += 2;
