@@ -1,5 +1,6 @@
 // The one place where resource numbers become wx ids. wx refuses window and
-// menu ids at or above 0x7FFF, and has stock ids for the standard commands.
+// menu ids at or above 0x7FFF. Its stock ids for Exit and About are not used:
+// on GTK they bring stock shortcuts (Ctrl+Q) that the menu must not have.
 #pragma once
 
 #include <wx/defs.h>
@@ -9,6 +10,8 @@
 namespace wxids {
 
 inline constexpr int kFileFind = wxID_HIGHEST + 1;
+inline constexpr int kAppExit = wxID_HIGHEST + 2;
+inline constexpr int kAppAbout = wxID_HIGHEST + 3;
 
 // The wx id that stands for a command or control number of the resource table.
 // Control numbers are small and are used as they are.
@@ -17,9 +20,9 @@ constexpr int FromResource(unsigned int id) {
         case res::ID_FILE_FIND:
             return kFileFind;
         case res::ID_APP_EXIT:
-            return wxID_EXIT;
+            return kAppExit;
         case res::ID_APP_ABOUT:
-            return wxID_ABOUT;
+            return kAppAbout;
         case res::ID_FILE_NEW:
             return wxID_NEW;
         case res::ID_FILE_OPEN:

@@ -84,7 +84,7 @@ TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {
     struct Item {
         const char* label;
         int id;
-        const char* help;  // nullptr: the toolkit's own for a standard command
+        const char* help;
     };
     struct Popup {
         const char* label;
@@ -93,8 +93,8 @@ TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {
     const Popup expected[] = {
         {"&File",
          {{"F&ind", wxids::kFileFind, "Find TARVO-G20A and TARVO-57L."},
-          {"E&xit", wxID_EXIT, nullptr}}},
-        {"&Help", {{"&About TARVO lister...", wxID_ABOUT, nullptr}}},
+          {"E&xit", wxids::kAppExit, ""}}},
+        {"&Help", {{"&About TARVO lister...", wxids::kAppAbout, ""}}},
     };
     wxMenuBar* bar = m_frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
@@ -108,9 +108,7 @@ TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {
             const Item& want = expected[i].items[j++];
             EXPECT_EQ(item->GetItemLabel(), want.label);
             EXPECT_EQ(item->GetId(), want.id) << want.label;
-            if (want.help != nullptr) {
-                EXPECT_EQ(item->GetHelp(), want.help) << want.label;
-            }
+            EXPECT_EQ(item->GetHelp(), want.help) << want.label;
             EXPECT_TRUE(item->IsEnabled()) << want.label;
         }
     }
@@ -147,14 +145,14 @@ TEST_F(MainFrameTest, AboutCommandShowsTheAboutBox) {
     bool checked = false;
     ExpectAboutBox expectation;
     expectation.checked = &checked;
-    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    wxCommandEvent about(wxEVT_MENU, wxids::kAppAbout);
     about.SetEventObject(m_frame);
     wxTEST_DIALOG(m_frame->ProcessWindowEvent(about), expectation);
     EXPECT_TRUE(checked);
 }
 
 TEST_F(MainFrameTest, ExitCommandClosesTheFrame) {
-    wxCommandEvent exitCommand(wxEVT_MENU, wxID_EXIT);
+    wxCommandEvent exitCommand(wxEVT_MENU, wxids::kAppExit);
     exitCommand.SetEventObject(m_frame);
     m_frame->ProcessWindowEvent(exitCommand);
     EXPECT_TRUE(WaitUntil([this] {
