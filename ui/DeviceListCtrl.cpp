@@ -54,12 +54,32 @@ bool CDeviceListCtrl::SetRowData(long row, wxUIntPtr data) {
 }
 
 void CDeviceListCtrl::SortRows(wxListCtrlCompare compare, wxIntPtr sortParam) {
+    // The selection and the focus belong to rows, not to positions: they move
+    // with their rows, as in the system's own list.
+    for (Row& row : m_rows) {
+        row.selected = false;
+        row.focused = false;
+    }
+    for (long i = -1; (i = GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;) {
+        m_rows[static_cast<std::size_t>(i)].selected = true;
+    }
+    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (focused >= 0 && focused < GetRowCount()) {
+        m_rows[static_cast<std::size_t>(focused)].focused = true;
+    }
     std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
         return compare(static_cast<wxIntPtr>(a.data), static_cast<wxIntPtr>(b.data), sortParam) < 0;
     });
-    // Selected rows would otherwise stay at their old positions.
     if (!m_rows.empty()) {
-        SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+        SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }
+    for (long i = 0; i < GetRowCount(); ++i) {
+        const Row& row = m_rows[static_cast<std::size_t>(i)];
+        if (row.selected || row.focused) {
+            const long state = (row.selected ? wxLIST_STATE_SELECTED : 0) |
+                               (row.focused ? wxLIST_STATE_FOCUSED : 0);
+            SetItemState(i, state, state);
+        }
     }
     RowsChanged();
 }

@@ -32,7 +32,8 @@ public:
     wxUIntPtr GetRowData(long row) const;
     bool SetRowData(long row, wxUIntPtr data);
     // Sorts the rows as wxListCtrl::SortItems does: `compare` sees the rows'
-    // item data and `sortParam`. The order of rows that compare equal is kept.
+    // item data and `sortParam`. The order of rows that compare equal is kept,
+    // and selected rows stay selected where they go.
     void SortRows(wxListCtrlCompare compare, wxIntPtr sortParam);
 
 protected:
@@ -42,6 +43,9 @@ private:
     struct Row {
         RowTexts texts;
         wxUIntPtr data = 0;
+        // Taken while a sort runs, to put the selection back where the row went.
+        bool selected = false;
+        bool focused = false;
     };
     void RowsChanged();
 

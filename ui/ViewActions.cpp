@@ -235,7 +235,11 @@ void CTARVOlisterView::OnColumnClickDeviceList(int column) {
     DropSortTexts();
     m_nSortColumn = sortColumn;
     m_nSortDescending = direction;
-    if (sortColumn < m_listDevices->GetColumnCount()) {
+    // Sorting an empty list changes nothing visible; the column and direction
+    // are remembered all the same.
+    if (m_listDevices->GetRowCount() > 0 && sortColumn < m_listDevices->GetColumnCount()) {
         m_listDevices->ShowSortIndicator(sortColumn, direction == 0);
+    } else {
+        m_listDevices->RemoveSortIndicator();
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -114,16 +115,25 @@ protected:
     void ClickAndCheck(const Step& step) {
         const std::vector<Row> before = RowsOf(List());
         std::map<std::uint32_t, std::pair<Row, long>> byTag;  // tag -> row, position
+        std::set<std::uint32_t> selectedTags;
         for (long i = 0; i < List().GetItemCount(); ++i) {
             byTag[DataOf(List(), i) & 0xFFFF] = {before[i], i};
+            if (List().GetItemState(i, wxLIST_STATE_SELECTED) != 0) {
+                selectedTags.insert(DataOf(List(), i) & 0xFFFF);
+            }
         }
 
         m_view->OnColumnClickDeviceList(step.column);
 
         EXPECT_EQ(m_view->m_nSortColumn, step.column);
         EXPECT_EQ(m_view->m_nSortDescending, step.descending ? 1 : 0);
-        EXPECT_EQ(List().GetSortIndicator(), step.column);
-        EXPECT_EQ(List().IsAscendingSortIndicator(), !step.descending);
+        // An empty list shows no arrow; one with rows shows the sort.
+        if (List().GetItemCount() > 0) {
+            EXPECT_EQ(List().GetSortIndicator(), step.column);
+            EXPECT_EQ(List().IsAscendingSortIndicator(), !step.descending);
+        } else {
+            EXPECT_EQ(List().GetSortIndicator(), -1);
+        }
         EXPECT_EQ(g_pSortList, &List());
         EXPECT_EQ(ColumnOf(List(), step.column), step.columnTexts);
         // Rows move whole, and each keeps its tag; bits 16..31 hold where it
@@ -135,6 +145,10 @@ protected:
             ASSERT_NE(found, byTag.end()) << "row " << i;
             EXPECT_EQ(after[i], found->second.first) << "row " << i;
             EXPECT_EQ(data >> 16, static_cast<std::uint32_t>(found->second.second));
+            // The selection moves with its rows.
+            EXPECT_EQ(List().GetItemState(i, wxLIST_STATE_SELECTED) != 0,
+                      selectedTags.count(data & 0xFFFF) == 1)
+                << "row " << i;
         }
     }
 };
@@ -148,6 +162,10 @@ TEST_F(SortTest, HeaderClicks) {
         m_view->m_nSortColumn = 0;
         m_view->m_nSortDescending = 0;
         FillRows(List(), c.rows);
+        // A user's selection: the first and the last row.
+        List().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        List().SetItemState(List().GetItemCount() - 1, wxLIST_STATE_SELECTED,
+                            wxLIST_STATE_SELECTED);
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.column);
             ClickAndCheck(step);
