@@ -80,4 +80,9 @@ ROWS
 [ "$DIALOG_MS" -le 20000 ] || fail "the dialog took $DIALOG_MS ms for a 7 s budget"
 
 kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended"
+
+# The menus have no shortcuts: Ctrl+Q, the toolkit's usual one for Exit, does nothing.
+xdotool windowfocus --sync "$WIN" key ctrl+q
+sleep 1
+kill -0 "$LISTER_PID" 2>/dev/null || fail "Ctrl+Q ended tarvo-lister"
 echo "PASS"
