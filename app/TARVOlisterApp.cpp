@@ -2,15 +2,14 @@
 
 #include <cstdio>
 
-#include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 #include <wx/thread.h>
 
 #include "app/AboutDlg.h"
 #include "app/MainFrm.h"
 #include "app/Resources.h"
 #include "app/WxIds.h"
+#include "platform/InstanceLock.h"
 #include "platform/SocketInit.h"
 
 CTARVOlisterApp::CTARVOlisterApp() {
@@ -53,19 +52,18 @@ bool CTARVOlisterApp::OnInit() {
 int CTARVOlisterApp::OnExit() {
     CDataManage::SetMemoryErrorHandler(nullptr);
     // Gives up the name, so that a new copy can start.
-    m_pInstanceChecker.reset();
+    m_pInstanceLock.reset();
     return wxApp::OnExit();
 }
 
 bool CTARVOlisterApp::AcquireSingleInstance() {
-    // A lock that cannot be made (no writable home) does not stop the program,
-    // and nothing about it is shown.
-    wxLogNull quiet;
-    auto checker = std::make_unique<wxSingleInstanceChecker>();
-    if (checker->Create(kInstanceName) && checker->IsAnotherRunning()) {
+    auto lock = std::make_unique<platform::InstanceLock>(kInstanceName);
+    // A lock that cannot be made does not stop the program, and nothing about
+    // it is shown.
+    if (lock->GetState() == platform::InstanceLock::State::kHeldElsewhere) {
         return false;
     }
-    m_pInstanceChecker = std::move(checker);
+    m_pInstanceLock = std::move(lock);
     return true;
 }
 

@@ -10,7 +10,9 @@
 #include "discovery/DataManage.h"
 
 class CMainFrame;
-class wxSingleInstanceChecker;
+namespace platform {
+class InstanceLock;
+}
 
 class CTARVOlisterApp : public wxApp {
 public:
@@ -47,7 +49,7 @@ private:
     bool AcquireSingleInstance();
     void OnAppAbout(wxCommandEvent& event);
 
-    std::unique_ptr<wxSingleInstanceChecker> m_pInstanceChecker;
+    std::unique_ptr<platform::InstanceLock> m_pInstanceLock;
     CDataManage m_store;
 
     static inline bool s_bStartUpDeclined = false;

@@ -1,6 +1,7 @@
 // The single-instance rule with real copies of the program, each with the same
-// private home folder, on the test's X display.
+// private home and runtime folders, on the test's X display.
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -21,11 +22,12 @@ constexpr int kStartTimeoutMs = 20000;
 
 class Copy : public wxProcess {
 public:
-    // Starts the program with HOME at `home`.
-    explicit Copy(const fs::path& home) {
+    // Starts the program with HOME at `home` and XDG_RUNTIME_DIR at `runtime`.
+    Copy(const fs::path& home, const fs::path& runtime) {
         wxExecuteEnv env;
         wxGetEnvMap(&env.env);
         env.env["HOME"] = home.string();
+        env.env["XDG_RUNTIME_DIR"] = runtime.string();
         const char* const argv[] = {TARVO_LISTER_PATH, nullptr};
         m_pid = wxExecute(argv, wxEXEC_ASYNC, this, &env);
     }
@@ -86,42 +88,64 @@ private:
 class SingleInstance : public testing::Test {
 protected:
     void SetUp() override {
-        m_home = fs::temp_directory_path() / ("tarvo-gui-home-" + std::to_string(wxGetProcessId()));
-        fs::remove_all(m_home);
-        fs::create_directories(m_home);
+        m_root = fs::temp_directory_path() / ("tarvo-gui-home-" + std::to_string(wxGetProcessId()));
+        fs::remove_all(m_root);
+        fs::create_directories(Home());
+        fs::create_directories(Runtime());
+        fs::permissions(Runtime(), fs::perms::owner_all);
     }
-    void TearDown() override { fs::remove_all(m_home); }
+    void TearDown() override { fs::remove_all(m_root); }
 
-    fs::path m_home;
+    fs::path Home() const { return m_root / "home"; }
+    fs::path Runtime() const { return m_root / "run"; }
+    std::unique_ptr<Copy> Start() const { return std::make_unique<Copy>(Home(), Runtime()); }
+
+    // What a lock of process ids would see once the id of a dead copy belongs to
+    // a live process of the same user: every file left behind names one.
+    void NameALiveProcessInEveryFileLeft() const {
+        for (const fs::path& dir : {Home(), Runtime()}) {
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                if (entry.is_regular_file()) {
+                    std::ofstream(entry.path(), std::ios::trunc) << wxGetProcessId() << "\n";
+                }
+            }
+        }
+    }
+
+    fs::path m_root;
 };
 
 }  // namespace
 
 TEST_F(SingleInstance, ASecondCopyEndsAtOnceAndANewOneStartsAfterTheFirst) {
-    auto first = std::make_unique<Copy>(m_home);
+    auto first = Start();
     ASSERT_GT(first->Pid(), 0);
     ASSERT_TRUE(first->WaitMainWindow());
 
     // The second copy ends by itself, quietly: a window or a message would keep it running.
-    Copy second(m_home);
-    ASSERT_GT(second.Pid(), 0);
-    ASSERT_TRUE(second.WaitEnded());
-    EXPECT_EQ(second.Status(), 0);
+    auto second = Start();
+    ASSERT_GT(second->Pid(), 0);
+    ASSERT_TRUE(second->WaitEnded());
+    EXPECT_EQ(second->Status(), 0);
     EXPECT_FALSE(first->Ended());
     EXPECT_TRUE(first->HasMainWindow());
 
-    // The first copy dies without cleaning up; its lock does not stop the next.
-    wxProcess::Kill(static_cast<int>(first->Pid()), wxSIGTERM);
+    // The first copy is killed outright; whatever it left behind, even a file
+    // naming a live process, does not stop the next.
+    wxProcess::Kill(static_cast<int>(first->Pid()), wxSIGKILL);
     ASSERT_TRUE(first->WaitEnded());
+    NameALiveProcessInEveryFileLeft();
+    // The program keeps no files in the home folder.
+    EXPECT_TRUE(fs::is_empty(Home()));
 
-    Copy third(m_home);
-    ASSERT_TRUE(third.WaitMainWindow());
+    auto third = Start();
+    ASSERT_TRUE(third->WaitMainWindow());
 
     // Ending through File > Exit gives the name up.
-    third.ExitFromTheMenu();
-    ASSERT_TRUE(third.WaitEnded());
-    EXPECT_EQ(third.Status(), 0);
+    third->ExitFromTheMenu();
+    ASSERT_TRUE(third->WaitEnded());
+    EXPECT_EQ(third->Status(), 0);
 
-    Copy fourth(m_home);
-    EXPECT_TRUE(fourth.WaitMainWindow());
+    auto fourth = Start();
+    EXPECT_TRUE(fourth->WaitMainWindow());
 }
