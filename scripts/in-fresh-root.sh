@@ -170,6 +170,7 @@ log "mirror $MIRROR${SECURITY:+, security $SECURITY}"
 # ---- the root, and its removal ---------------------------------------------
 install -d "$CACHE/debootstrap" "$CACHE/apt/archives/partial"
 ROOT=$(mktemp -d "${TARVO_ROOT_PARENT:-/var/tmp}/tarvo-root.XXXXXX")
+chmod 755 "$ROOT" # it becomes /, which every user must be able to enter (apt's _apt)
 CHILD=
 
 cleanup() {
