@@ -11,6 +11,7 @@
 #include "app/WxIds.h"
 #include "platform/InstanceLock.h"
 #include "platform/SocketInit.h"
+#include "ui/Clipboard.h"
 
 CTARVOlisterApp::CTARVOlisterApp() {
     Bind(wxEVT_MENU, &CTARVOlisterApp::OnAppAbout, this, wxids::FromResource(res::ID_APP_ABOUT));
@@ -51,6 +52,8 @@ bool CTARVOlisterApp::OnInit() {
 
 int CTARVOlisterApp::OnExit() {
     CDataManage::SetMemoryErrorHandler(nullptr);
+    // A URL copied with a right click is still there to paste after the end.
+    KeepSystemClipboardAfterExit();
     // Gives up the name, so that a new copy can start.
     m_pInstanceLock.reset();
     return wxApp::OnExit();

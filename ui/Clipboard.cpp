@@ -3,6 +3,8 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 
+#include "platform/ClipboardManager.h"
+
 namespace {
 
 class CWxClipboard final : public CClipboard {
@@ -22,15 +24,32 @@ public:
 
     bool SetText(const std::string& text) override {
         // The clipboard takes ownership of the data object.
-        return wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+        const bool placed = wxTheClipboard->SetData(new wxTextDataObject(wxString::FromUTF8(text)));
+        m_bPlacedText = m_bPlacedText || placed;
+        return placed;
     }
 
     void Close() override { wxTheClipboard->Close(); }
+
+    bool PlacedText() const { return m_bPlacedText; }
+
+private:
+    bool m_bPlacedText = false;
 };
+
+CWxClipboard& WxClipboard() {
+    static CWxClipboard clipboard;
+    return clipboard;
+}
 
 }  // namespace
 
 CClipboard& SystemClipboard() {
-    static CWxClipboard clipboard;
-    return clipboard;
+    return WxClipboard();
+}
+
+void KeepSystemClipboardAfterExit() {
+    if (WxClipboard().PlacedText() && platform::ClipboardManagerRuns()) {
+        wxTheClipboard->Flush();
+    }
 }

@@ -20,3 +20,11 @@ public:
 
 // The system clipboard of the toolkit; one for the process.
 CClipboard& SystemClipboard();
+
+// On X the clipboard's text lives in the program that put it there. This hands
+// what SystemClipboard() was given to the desktop's clipboard manager, so that
+// a URL copied before the program ends can still be pasted after. Nothing is
+// handed over when the program copied nothing, nor when no manager runs. A
+// manager that takes the request and never answers holds the end up for the
+// toolkit's 10 s limit.
+void KeepSystemClipboardAfterExit();
