@@ -67,47 +67,7 @@ EOF
 # The URL of each row, top to bottom, in the order the units answered.
 mapfile -t URLS < <(cut -f3 "$ROWS")
 
-# Where rows stand on the screen: the frame's client area starts below the
-# menu bar (25 px), the list's inside at 9, 4 in it, the rows below the
-# header (26 px), 23 px apart. Measured under Xvfb with Debian's GTK theme.
-eval "$(xdotool getwindowgeometry --shell "$WIN")"
-ROW_X=$((X + 40))
-row_y() { echo $((Y + 25 + 4 + 26 + 23 * $1 + 11)); }
-
-# No --sync: it waits for a move, and there is none when the mouse already
-# stands there from the click before.
-click() { # BUTTON ROW
-    xdotool mousemove "$ROW_X" "$(row_y "$2")" sleep 0.1 click "$1"
-}
-
-# Waits up to $2 tenths of a second for a window named $1.
-wait_shown() {
-    local i
-    for i in $(seq 1 "$2"); do
-        shown "$1" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-dismiss() { # NAME
-    local box
-    box=$(xdotool search --onlyvisible --name "$1" | head -n1)
-    xdotool windowfocus --sync "$box"
-    xdotool key Return
-    wait_shown_gone "$1" || fail "the box $1 did not close"
-}
-wait_shown_gone() {
-    local i
-    for i in $(seq 1 50); do
-        shown "$1" || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# The clipboard as other programs see it, while tarvo-lister holds it.
-clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
+row_geometry
 
 expected_launches=()
 for row in 0 1 2; do

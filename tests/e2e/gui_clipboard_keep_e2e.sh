@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# A URL copied in tarvo-lister is still on the clipboard after the program has
+# ended, where a clipboard manager runs: after a Find in the search namespace,
+# a right click copies a row's URL, File > Exit closes the program, and xclip
+# must then read exactly that URL from the stand-in manager. Where no manager
+# runs, closing must not wait for one, and the clipboard is empty afterwards.
+# How long each close took is printed.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+UNITSIM=${1:?path to tarvo-unitsim}
+LISTER=${2:?path to tarvo-lister}
+MANAGER=${3:?path to clipboard_manager}
+. "$HERE/netns.sh"
+net_require_root
+. "$HERE/lister.sh"
+lister_require_tools Xvfb xdotool xclip
+
+MANAGER_PID=
+lister_fail_extra() {
+    echo "--- clipboard manager's log:"
+    cat "$WORK/manager.log" 2>/dev/null || true
+}
+cleanup() {
+    stop_pid "$MANAGER_PID"
+    lister_cleanup
+}
+
+net_up keep
+trap cleanup EXIT
+ip -n "$NS_S" addr del 10.201.2.1/24 dev s2
+net_add_unit_addr 1 10
+sim_start --unit 130,0012AB34CD57,0x0201,10.201.1.10
+URL='http://10.201.1.10/w390z/login?guid=ON'
+
+start_xvfb
+
+# A closing that takes longer than this is a hang.
+HANG_MS=5000
+
+# Starts the program, finds the unit, copies its URL with a right click and
+# ends the program through File > Exit; sets EXIT_MS, from the key that chose
+# Exit to the end of the process.
+copy_then_exit() {
+    start_lister
+    find_once
+    [ "$(cut -f3 "$ROWS")" = "$URL" ] || { cat "$ROWS"; fail "the list does not hold the unit"; }
+    row_geometry
+    click 3 0
+    wait_shown '^Copied$' 50 || fail "no box \"Copied\" after a right click"
+    dismiss '^Copied$'
+    [ "$(clipboard)" = "$URL" ] || fail "the URL is not on the clipboard while the program runs"
+
+    local try i pressed=
+    for try in 1 2 3; do
+        xdotool windowfocus --sync "$WIN"
+        xdotool key alt+f
+        sleep 0.3
+        pressed=$(now_ms)
+        xdotool key x
+        for i in $(seq 1 20); do
+            shown '^TARVO lister$' || break 2
+            sleep 0.05
+        done
+        # The menu may have missed the key: close it and try again.
+        xdotool key Escape
+    done
+    shown '^TARVO lister$' && fail "File > Exit did not close the main window"
+
+    # Ends the program if it hangs, so the test reports it instead of waiting.
+    (sleep $((HANG_MS / 1000)) && kill -9 "$LISTER_PID" 2>/dev/null) &
+    local watchdog=$! rc=0
+    wait "$LISTER_PID" || rc=$?
+    EXIT_MS=$(($(now_ms) - pressed))
+    kill "$watchdog" 2>/dev/null || true
+    wait "$watchdog" 2>/dev/null || true
+    LISTER_PID=
+    [ "$rc" -eq 0 ] || fail "tarvo-lister ended with status $rc after ${EXIT_MS} ms (killed as hung: 137)"
+}
+
+# No clipboard manager: the text goes with the program, and closing is prompt.
+copy_then_exit
+echo "no manager: closed in ${EXIT_MS} ms"
+[ "$EXIT_MS" -lt "$HANG_MS" ] || fail "closing took ${EXIT_MS} ms with no clipboard manager"
+got=$(clipboard)
+[ -z "$got" ] || fail "with no manager the clipboard still holds '$got' after the end"
+
+# A manager runs: it keeps the text after the program has ended.
+"$MANAGER" >"$WORK/manager.out" 2>"$WORK/manager.log" &
+MANAGER_PID=$!
+for _ in $(seq 1 100); do
+    grep -q '^ready' "$WORK/manager.out" && break
+    kill -0 "$MANAGER_PID" 2>/dev/null || break
+    sleep 0.05
+done
+grep -q '^ready' "$WORK/manager.out" || fail "the stand-in clipboard manager did not start"
+
+copy_then_exit
+echo "manager: closed in ${EXIT_MS} ms"
+# The manager takes the selection over once it sees the program's is gone.
+for _ in $(seq 1 50); do
+    grep -q 'owns CLIPBOARD' "$WORK/manager.log" && break
+    sleep 0.05
+done
+got=$(clipboard)
+[ "$got" = "$URL" ] || fail "after the end the clipboard holds '$got', not '$URL'"
+echo "PASS"
