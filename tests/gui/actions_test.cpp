@@ -179,6 +179,7 @@ struct FakeClipboard : CClipboard {
     bool setWorks = true;
 
     int opens = 0;
+    int empties = 0;
     int closes = 0;
     bool isOpen = false;
     std::vector<std::string> texts;
@@ -191,7 +192,10 @@ struct FakeClipboard : CClipboard {
         isOpen = true;
         return true;
     }
-    bool Empty() override { return emptyWorks; }
+    bool Empty() override {
+        ++empties;
+        return emptyWorks;
+    }
     bool SetText(const std::string& text) override {
         if (setWorks) {
             texts.push_back(text);
@@ -337,21 +341,24 @@ TEST_F(RowActionsTest, ClipboardOutcomes) {
         unsigned int textId;
         long icon;
         int opens;
+        int empties;
         int closes;
         bool copied;
         bool openWhileShown;
     };
+    // "busy": another program keeps the clipboard open through all ten
+    // attempts; what it holds is neither emptied nor replaced.
     const Case cases[] = {
-        {"copied", 0, true, true, res::IDS_COPIED, res::IDS_URL_COPIED, wxICON_INFORMATION, 1, 1,
+        {"copied", 0, true, true, res::IDS_COPIED, res::IDS_URL_COPIED, wxICON_INFORMATION, 1, 1, 1,
          true, false},
         {"opened at the 10th try", 9, true, true, res::IDS_COPIED, res::IDS_URL_COPIED,
-         wxICON_INFORMATION, 10, 1, true, false},
+         wxICON_INFORMATION, 10, 1, 1, true, false},
         {"busy", 10, true, true, res::IDS_ERROR, res::IDS_CLIPBOARD_NOT_OPENED, wxICON_ERROR, 10, 0,
-         false, false},
+         0, false, false},
         {"cannot empty", 0, false, true, res::IDS_ERROR, res::IDS_CLIPBOARD_NOT_CLEARED,
-         wxICON_ERROR, 1, 1, false, true},
+         wxICON_ERROR, 1, 1, 1, false, true},
         {"text refused", 0, true, false, res::IDS_ERROR, res::IDS_CLIPBOARD_NOT_OPENED,
-         wxICON_ERROR, 1, 1, false, false},
+         wxICON_ERROR, 1, 1, 1, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -367,6 +374,7 @@ TEST_F(RowActionsTest, ClipboardOutcomes) {
                                         [&] { openWhileShown = clipboard.isOpen; }));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(clipboard.opens, c.opens);
+        EXPECT_EQ(clipboard.empties, c.empties);
         EXPECT_EQ(clipboard.closes, c.closes);
         EXPECT_FALSE(clipboard.isOpen);
         EXPECT_EQ(openWhileShown, c.openWhileShown);
