@@ -5,6 +5,10 @@
 # must then read exactly that URL from the stand-in manager. Where no manager
 # runs, closing must not wait for one, and the clipboard is empty afterwards.
 # How long each close took is printed.
+#
+# The first run also has no browser at all (empty XDG folders, no xdg-open on
+# PATH): a left click on the row must show nothing and leave the program
+# working.
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 UNITSIM=${1:?path to tarvo-unitsim}
@@ -37,14 +41,31 @@ start_xvfb
 # A closing that takes longer than this is a hang.
 HANG_MS=5000
 
-# Starts the program, finds the unit, copies its URL with a right click and
+visible_windows() { xdotool search --onlyvisible --name '.' 2>/dev/null | sort; }
+
+# copy_then_exit [left] [VAR=VALUE...]: starts the program, finds the unit,
+# left-clicks its row first when told, copies its URL with a right click and
 # ends the program through File > Exit; sets EXIT_MS, from the key that chose
 # Exit to the end of the process.
 copy_then_exit() {
-    start_lister
+    local left=
+    if [ "${1:-}" = left ]; then
+        left=1
+        shift
+    fi
+    start_lister "$@"
     find_once
     [ "$(cut -f3 "$ROWS")" = "$URL" ] || { cat "$ROWS"; fail "the list does not hold the unit"; }
     row_geometry
+    if [ -n "$left" ]; then
+        local before
+        before=$(visible_windows)
+        click 1 0
+        sleep 1.5
+        [ "$(visible_windows)" = "$before" ] || fail "a window came after a left click with no browser"
+        echo "left click with no browser: nothing shown"
+    fi
+    # A box that comes also shows the program is not stuck in the launch.
     click 3 0
     wait_shown '^Copied$' 50 || fail "no box \"Copied\" after a right click"
     dismiss '^Copied$'
@@ -78,7 +99,9 @@ copy_then_exit() {
 }
 
 # No clipboard manager: the text goes with the program, and closing is prompt.
-copy_then_exit
+mkdir -p "$WORK/none/data" "$WORK/none/config" "$WORK/none/bin"
+copy_then_exit left XDG_DATA_HOME="$WORK/none/data" XDG_DATA_DIRS="$WORK/none/data" \
+    XDG_CONFIG_HOME="$WORK/none/config" XDG_CONFIG_DIRS="$WORK/none/config" PATH="$WORK/none/bin"
 echo "no manager: closed in ${EXIT_MS} ms"
 [ "$EXIT_MS" -lt "$HANG_MS" ] || fail "closing took ${EXIT_MS} ms with no clipboard manager"
 got=$(clipboard)
