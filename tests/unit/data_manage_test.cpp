@@ -150,8 +150,16 @@ TEST(DataManage, KeepsNoMoreThanTheLimit) {
     EXPECT_FALSE(store.LimitReached());
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Sanitizer runtimes abort on an impossible allocation instead of throwing.
+// GCC names its sanitizers with macros, clang only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVO_SANITIZED 1
+#endif
+#endif
+#if !defined(TARVO_SANITIZED)
 TEST(DataManageDeathTest, MemoryErrorEndsWithStatusOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     CDataManage store;
