@@ -5,7 +5,7 @@ PACKAGES=(
     g++ cmake ninja-build pkg-config        # the toolchain
     clang libclang-rt-14-dev libfuzzer-14-dev # clang's sanitizers and libFuzzer
     python3                                 # the network tests' checks and the benchmark report
-    libx11-dev                              # asking X whether a clipboard manager runs
+    libx11-dev                              # asking X whether a clipboard manager runs; the tests' stand-in one
     libwxgtk3.2-dev                         # the desktop program's toolkit
     libgtest-dev libgmock-dev               # unit, engine and GUI tests
     libbenchmark-dev                        # micro benchmarks
