@@ -1,20 +1,24 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing need on Debian 12. Safe to re-run.
+# The list is checked against a minimal root (debootstrap --variant=minbase):
+# CI runs the tests in one (.ci/run). The scripts also use what every Debian
+# system has: bash, coreutils (timeout, mktemp, seq...), grep, sed, diff,
+# util-linux (xvfb-run's mcookie and getopt), dpkg-query and apt-get.
 set -euo pipefail
 PACKAGES=(
     g++ cmake ninja-build pkg-config        # the toolchain
     clang libclang-rt-14-dev libfuzzer-14-dev # clang's sanitizers and libFuzzer
-    python3                                 # the network tests' checks and the benchmark report
+    python3                                 # the network tests' checks, the scale run, the benchmark report
     libx11-dev                              # asking X whether a clipboard manager runs; the tests' stand-in one
     libwxgtk3.2-dev                         # the desktop program's toolkit
     libgtest-dev libgmock-dev               # unit, engine and GUI tests
     libbenchmark-dev                        # micro benchmarks
     libcli11-dev                            # command-line options of the tools
     nlohmann-json3-dev                      # JSON output and input of the tools
-    iproute2                                # network namespaces for the network tests
-    xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server
-    xdg-utils                               # opening a unit's page in the browser
-    imagemagick gnuplot-nox time            # screenshots, benchmark plots and figures
+    iproute2                                # ip: network namespaces for the network tests
+    xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run)
+    xdg-utils                               # xdg-open: opening a unit's page in the browser
+    imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -26,4 +30,4 @@ fi
 SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends "${missing[@]}"
