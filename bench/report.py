@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Turns the scale run's figures (bench/results/scale.tsv) and the micro
-benchmarks' JSON (bench/results/micro_*.json) into docs/performance.md and the
-plot docs/performance.png (drawn with gnuplot)."""
+"""Turns the scale run's figures (bench/results/scale.tsv), the flood run's
+(bench/results/flood.tsv) and the micro benchmarks' JSON (bench/results/micro_*.json)
+into docs/performance.md and the plot docs/performance.png (drawn with gnuplot)."""
 import csv
 import json
 import os
@@ -39,6 +39,24 @@ def scale_table(rows):
             f"| {r['label']} | {PROGRAMS.get(r['program'], r['program'])} | {r['units_present']} "
             f"| {r['units_listed']} | {pct(r):.1f}% | {r['last_new_ms']} | {r['total_ms']} "
             f"| {r['cpu_ms']} | {share:.1f}% | {r['peak_kb']} |")
+    return "\n".join(out)
+
+
+def flood_table():
+    path = os.path.join(RESULTS, "flood.tsv")
+    if not os.path.exists(path):
+        return "(no flood figures yet)"
+    with open(path) as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    out = ["| run | program | datagrams sent | flood (ms) | rows listed | real units listed "
+           "| search (ms) | peak memory (KiB) | limit message |",
+           "|---|---|---:|---:|---:|---:|---:|---:|---|"]
+    for r in rows:
+        program = "tarvo-lister" if r["program"] == "desktop" else r["program"]
+        out.append(
+            f"| {r['label']} | {program} | {int(r['datagrams']):,} | {r['flood_ms']} "
+            f"| {int(r['rows']):,} | {r['real_listed']} of {r['real_units']} | {r['search_ms']} "
+            f"| {int(r['peak_kb']):,} | {'' if r['limit_message'] == 'NA' else r['limit_message']} |")
     return "\n".join(out)
 
 
@@ -100,7 +118,7 @@ def main():
     plot(rows)
     template = open(os.path.join(ROOT, "bench", "performance.md.in")).read()
     text = template.replace("@SCALE_TABLE@", scale_table(rows)).replace(
-        "@MICRO_TABLE@", micro_table())
+        "@MICRO_TABLE@", micro_table()).replace("@FLOOD_TABLE@", flood_table())
     with open(os.path.join(DOCS, "performance.md"), "w") as f:
         f.write(text)
     print("wrote docs/performance.md and docs/performance.png")

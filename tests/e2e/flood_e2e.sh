@@ -45,8 +45,8 @@ lister_fail_extra() {
 
 # Waits until every real unit has answered since line $1 of the simulator's log.
 wait_units_answered() {
-    local from=$1 i addr answered
-    for i in $(seq 1 600); do
+    local from=$1 addr answered
+    for _ in $(seq 1 600); do
         answered=0
         for addr in 10.201.1.10 10.201.1.11 10.201.2.20 10.201.2.21; do
             tail -n +"$from" "$SIM_LOG" | grep -q "^\[.*\] reply from $addr to " &&
