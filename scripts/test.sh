@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build (unit, engine, GUI under Xvfb,
 # network tests when root), then the core and its tests under ASan+UBSan and
-# under TSan.
+# under TSan, with GCC and with clang (each sees races and faults the other
+# misses), and a short libFuzzer run of the core's parsers.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -16,3 +17,13 @@ for san in address thread; do
     scripts/build.sh "build-$san" -DTARVO_SANITIZE=$san -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
     ctest --test-dir "build-$san" --output-on-failure -j"$JOBS" -LE e2e
 done
+
+for san in thread address; do
+    echo "== build and test: clang sanitizer $san (core, tools and their tests)"
+    CC=clang CXX=clang++ scripts/build.sh "build-clang-$san" -DTARVO_SANITIZE=$san \
+        -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
+    ctest --test-dir "build-clang-$san" --output-on-failure -j"$JOBS" -LE e2e
+done
+
+echo "== fuzz: every target for a bounded time"
+scripts/fuzz.sh
