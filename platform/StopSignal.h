@@ -12,4 +12,10 @@ bool CatchStopSignals();
 // True once a stop signal has arrived.
 bool StopRequested();
 
+// For a program that polls instead of waiting on a socket: the first Ctrl+C asks
+// for a stop, which InterruptRequested then tells; a second one ends the program
+// at once, as the system would have done.
+bool CatchInterrupt();
+bool InterruptRequested();
+
 }  // namespace platform

@@ -10,9 +10,15 @@ namespace platform {
 namespace {
 
 volatile std::sig_atomic_t g_stopRequested = 0;
+volatile std::sig_atomic_t g_interrupted = 0;
 
 void OnStopSignal(int) {
     g_stopRequested = 1;
+}
+
+extern "C" void OnInterrupt(int) {
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
 }
 
 }  // namespace
@@ -33,6 +39,14 @@ bool CatchStopSignals() {
 
 bool StopRequested() {
     return g_stopRequested != 0;
+}
+
+bool CatchInterrupt() {
+    return std::signal(SIGINT, OnInterrupt) != SIG_ERR;
+}
+
+bool InterruptRequested() {
+    return g_interrupted != 0;
 }
 
 }  // namespace platform

@@ -19,6 +19,9 @@ PACKAGES=(
     xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run)
     xdg-utils                               # xdg-open: opening a unit's page in the browser
     imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time
+    g++-mingw-w64-x86-64-posix              # the Windows programs, cross-built (scripts/build-windows.sh)
+    googletest                              # GoogleTest's sources, built by the Windows toolchain
+    wine64                                  # running the Windows programs and their tests
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

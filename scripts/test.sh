@@ -2,7 +2,8 @@
 # Builds and runs every test: the normal build (unit, engine, GUI under Xvfb,
 # network tests when root), then the core and its tests under ASan+UBSan and
 # under TSan, with GCC and with clang (each sees races and faults the other
-# misses), and a short libFuzzer run of the core's parsers.
+# misses), a short libFuzzer run of the core's parsers, and the Windows build
+# with its tests under Wine.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -27,3 +28,10 @@ done
 
 echo "== fuzz: every target for a bounded time"
 scripts/fuzz.sh
+
+echo "== build and test: Windows (mingw-w64), unit and engine tests under Wine"
+scripts/build-windows.sh build-windows
+ctest --test-dir build-windows --output-on-failure -j"$JOBS"
+echo "== network test: tarvo-find.exe under Wine in the two-network LAN"
+tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find \
+    build-windows/bin/tarvo-find.exe

@@ -1,0 +1,61 @@
+#include <iphlpapi.h>
+#include <windows.h>
+#include <winsock2.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/AddrTableSource.h"
+
+namespace platform {
+
+namespace {
+
+// IP Helper's table, repacked into our own row shape: the system's rows carry
+// more fields than the interface table reads.
+class WindowsAddrTable final : public IAddrTableSource {
+public:
+    std::uint32_t GetAddrTable(void* buffer, std::uint32_t* size) override {
+        if (size == nullptr) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        ULONG systemSize = 0;
+        DWORD rc = ::GetIpAddrTable(nullptr, &systemSize, FALSE);
+        if (rc != ERROR_INSUFFICIENT_BUFFER) {
+            return rc;
+        }
+        std::vector<unsigned char> system(systemSize);
+        rc =
+            ::GetIpAddrTable(reinterpret_cast<PMIB_IPADDRTABLE>(system.data()), &systemSize, FALSE);
+        if (rc != NO_ERROR) {
+            // Includes a second 122 when the table grew between the two calls.
+            return rc;
+        }
+        const auto* table = reinterpret_cast<const MIB_IPADDRTABLE*>(system.data());
+        const std::uint32_t needed = AddrTableBytes(table->dwNumEntries);
+        if (buffer == nullptr || *size < needed) {
+            *size = needed;
+            return kAddrTableInsufficientBuffer;
+        }
+        AddrTableHeader header{table->dwNumEntries};
+        auto* out = static_cast<unsigned char*>(buffer);
+        std::memcpy(out, &header, sizeof header);
+        out += sizeof header;
+        for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+            const MIB_IPADDRROW& r = table->table[i];
+            const AddrTableRow row{r.dwAddr, r.dwIndex, r.dwMask};
+            std::memcpy(out, &row, sizeof row);
+            out += sizeof row;
+        }
+        return kAddrTableOk;
+    }
+};
+
+}  // namespace
+
+IAddrTableSource& SystemAddrTable() {
+    static WindowsAddrTable table;
+    return table;
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "platform/StopSignal.h"
+
+namespace platform {
+
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+std::atomic<int> g_interrupts{0};
+
+// Runs on a thread of its own that the console starts for each event.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    switch (event) {
+        case CTRL_C_EVENT:
+        case CTRL_BREAK_EVENT:
+        case CTRL_CLOSE_EVENT:
+            g_stopRequested.store(true);
+            return TRUE;
+        default:
+            return FALSE;
+    }
+}
+
+// The first Ctrl+C is ours; from the second on the system's own handler ends
+// the program.
+BOOL WINAPI OnInterrupt(DWORD event) {
+    if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+        return g_interrupts.fetch_add(1) == 0 ? TRUE : FALSE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+bool CatchStopSignals() {
+    return SetConsoleCtrlHandler(&OnConsoleEvent, TRUE) != 0;
+}
+
+bool StopRequested() {
+    return g_stopRequested.load();
+}
+
+bool CatchInterrupt() {
+    return SetConsoleCtrlHandler(&OnInterrupt, TRUE) != 0;
+}
+
+bool InterruptRequested() {
+    return g_interrupts.load() > 0;
+}
+
+}  // namespace platform
