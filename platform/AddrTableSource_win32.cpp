@@ -1,6 +1,8 @@
+// Windows' own order: the socket header before the others.
+#include <winsock2.h>
+
 #include <iphlpapi.h>
 #include <windows.h>
-#include <winsock2.h>
 
 #include <cstring>
 #include <vector>

@@ -1,5 +1,7 @@
-#include <mswsock.h>
+// Windows' own order: the socket header before the others.
 #include <winsock2.h>
+
+#include <mswsock.h>
 #include <ws2tcpip.h>
 
 #include <windows.h>
@@ -151,6 +153,11 @@ int UdpSocket::ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
                            std::uint16_t* fromPort) {
     if (!IsOpen()) {
         return kRecvError;
+    }
+    // A receive never waits, whether or not the socket was made non-blocking,
+    // as on the other systems.
+    if (!WaitReadable(0)) {
+        return kRecvNothing;
     }
     sockaddr_in sa{};
     int salen = sizeof sa;

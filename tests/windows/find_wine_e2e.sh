@@ -15,6 +15,7 @@ FIND_EXE=${3:?path to tarvo-find.exe}
 . "$HERE/../e2e/netns.sh"
 net_require_root
 WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
+WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
 if [ -z "$WINE" ]; then
     echo "SKIP: Wine is not installed (scripts/deps.sh installs it)"
     exit $E2E_SKIP
@@ -23,7 +24,7 @@ fi
 WORK=$(mktemp -d)
 cleanup() {
     # Wine's server and its helpers live in the namespace with the prefix.
-    WINEPREFIX="$WORK/wine" wineserver -k 2>/dev/null || true
+    WINEPREFIX="$WORK/wine" "$WINESERVER" -k 2>/dev/null || true
     net_down
     rm -rf "$WORK"
 }
