@@ -16,8 +16,8 @@
 # virtual X servers inside and outside the root must see the same lock files.
 #
 # Downloads are kept between runs in $TARVO_CACHE_DIR (default
-# /var/cache/tarvo-ci): debootstrap's and apt's .deb files, and whatever later
-# scripts keep there. Inside the root the same folder is at the same path and
+# /var/cache/tarvo-ci): debootstrap's and apt's .deb files (apt's are linked
+# into the root and back), and whatever later scripts keep there. Inside the root the same folder is at the same path and
 # TARVO_CACHE_DIR names it.
 #
 # The mirror comes from this machine's apt sources (the entry serving Debian's
@@ -60,6 +60,20 @@ stop_root_processes() {
     return 0
 }
 
+# Links each .deb of folder $1 into folder $2 unless $2 has it. Each root gets
+# its own apt archive folder, filled from the cache and emptied back into it:
+# sharing one would make runs at the same time fail on apt's lock.
+link_debs() {
+    local f name
+    for f in "$1"/*.deb; do
+        [ -f "$f" ] || continue
+        name=${f##*/}
+        [ -e "$2/$name" ] && continue
+        ln "$f" "$2/$name" 2>/dev/null ||
+            { cp "$f" "$2/.$name.part" && mv "$2/.$name.part" "$2/$name"; } || return 1
+    done
+}
+
 # ---- inside a private mount namespace: mount, enter, run -------------------
 # Every mount below lives in this namespace only and goes when it ends; the
 # trap unmounts them anyway so that nothing outlives CMD.
@@ -80,9 +94,8 @@ if [ -n "${_TARVO_FRESH_ROOT:-}" ]; then
     mount --bind /tmp "$ROOT/tmp"
     [ -e "$ROOT/etc/resolv.conf" ] || : >"$ROOT/etc/resolv.conf"
     [ -e /etc/resolv.conf ] && mount --bind /etc/resolv.conf "$ROOT/etc/resolv.conf"
-    install -d "$ROOT$CACHE" "$CACHE/apt/archives/partial"
+    install -d "$ROOT$CACHE"
     mount --bind "$CACHE" "$ROOT$CACHE"
-    mount --bind "$CACHE/apt/archives" "$ROOT/var/cache/apt/archives"
 
     set +e
     chroot "$ROOT" /usr/bin/env -i \
@@ -103,12 +116,23 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 SELF="$SRC/scripts/$(basename "$0")"
 t_start=$(date +%s)
 
-# What the host needs: debootstrap, the archive's keys, and the tools to copy
-# the tree. unshare, mount and chroot come with every Debian system.
+# What the host needs, by command: a bare host may lack even mount.
 host_missing=()
-for p in debootstrap debian-archive-keyring; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || host_missing+=("$p")
-done
+need() { # COMMAND PACKAGE
+    command -v "$1" >/dev/null || host_missing+=("$2")
+}
+need debootstrap debootstrap
+need mount mount
+need umount mount
+need findmnt util-linux
+need unshare util-linux
+need awk mawk
+[ -s "$KEYRING" ] || host_missing+=(debian-archive-keyring)
+# debootstrap downloads with the host's tools; an https mirror needs the CAs.
+if grep -qs 'https:' /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources &&
+    [ ! -d /etc/ssl/certs ]; then
+    host_missing+=(ca-certificates)
+fi
 if [ ${#host_missing[@]} -gt 0 ]; then
     log "installing on the host: ${host_missing[*]}"
     apt-get update -qq
@@ -168,7 +192,7 @@ SECURITY=${SECURITY%/}
 log "mirror $MIRROR${SECURITY:+, security $SECURITY}"
 
 # ---- the root, and its removal ---------------------------------------------
-install -d "$CACHE/debootstrap" "$CACHE/apt/archives/partial"
+install -d "$CACHE/debootstrap" "$CACHE/apt/archives"
 ROOT=$(mktemp -d "${TARVO_ROOT_PARENT:-/var/tmp}/tarvo-root.XXXXXX")
 chmod 755 "$ROOT" # it becomes /, which every user must be able to enter (apt's _apt)
 CHILD=
@@ -182,6 +206,7 @@ cleanup() {
         kill "$CHILD" 2>/dev/null
         wait "$CHILD" 2>/dev/null
     fi
+    [ -d "$ROOT/var/cache/apt/archives" ] && link_debs "$ROOT/var/cache/apt/archives" "$CACHE/apt/archives"
     # The mounts lived in the child's namespace; never delete through one.
     if findmnt -rn -o TARGET | grep -q "^$ROOT\(/\|$\)"; then
         umount -R "$ROOT" 2>/dev/null || umount -R -l "$ROOT" 2>/dev/null || true
@@ -227,6 +252,8 @@ if command -v git >/dev/null && git -C "$SRC" rev-parse --is-inside-work-tree >/
 else
     tar -C "$SRC" --exclude='./build*' --exclude=./out -cf - . | tar -C "$ROOT$SRC_IN_ROOT" -xf -
 fi
+
+link_debs "$CACHE/apt/archives" "$ROOT/var/cache/apt/archives"
 
 t0=$(date +%s)
 log "running in the root: $*"
