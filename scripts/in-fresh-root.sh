@@ -136,7 +136,7 @@ fi
 if [ ${#host_missing[@]} -gt 0 ]; then
     log "installing on the host: ${host_missing[*]}"
     apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${host_missing[@]}" </dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends "${host_missing[@]}" </dev/null
 fi
 [ -s "$KEYRING" ] || die "no archive keyring at $KEYRING"
 
