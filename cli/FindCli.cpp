@@ -6,6 +6,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "discovery/Datagram.h"
+
 namespace findcli {
 
 namespace {
@@ -73,12 +75,36 @@ void WriteStats(const SearchOutcome& o, const std::string& file, std::ostream& e
 
 }  // namespace
 
+std::optional<AddrEntry> ParseTarget(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    const auto address = discovery::ParseDottedQuad(text.substr(0, slash));
+    if (!address) {
+        return std::nullopt;
+    }
+    int prefix = 32;
+    if (slash != std::string::npos) {
+        const std::string digits = text.substr(slash + 1);
+        if (digits.empty() || digits.size() > 2 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
+            return std::nullopt;
+        }
+        prefix = std::stoi(digits);
+        // A /0 would be the limited broadcast, which routers never pass on.
+        if (prefix < 1 || prefix > 32) {
+            return std::nullopt;
+        }
+    }
+    const std::uint32_t mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
+    return AddrEntry{*address, mask, 0};
+}
+
 std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, std::ostream& out,
                                              std::ostream& err) {
     CLI::App app(
         "Lists the TARVO-G20A and TARVO-57L units on the local IPv4 networks with their\n"
         "MAC address, local URL and firmware version. The search takes up to 7 seconds\n"
-        "for each local network; Ctrl+C ends it early and lists what was found.",
+        "for each local network (and each --target); Ctrl+C ends it early and lists\n"
+        "what was found.",
         kProgram);
     app.get_formatter()->column_width(16);
     app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION,
@@ -91,10 +117,14 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
     FindOptions options;
     app.add_flag("--fast", options.fast,
                  "Quick search: ask every network at once and end when the answers\n"
-                 "have stopped coming (see --quiet and --timeout)");
+                 "have stopped coming: 3 times the slowest first answer of a unit\n"
+                 "so far after the last new unit, at least 0.3 s and at most 1.5 s.\n"
+                 "It can miss a unit that answers much later than the others (a busy\n"
+                 "unit, one behind a slow link); the default search waits 2 s after\n"
+                 "every answer. See --quiet and --timeout");
     app.add_option("--quiet", options.quietMs,
                    "With --fast: end once no new unit has come for MS milliseconds\n"
-                   "after the last request (default 1500)")
+                   "after the last request, a fixed time instead of the answers' own")
         ->option_text("MS")
         ->check(CLI::Range(50, 600000));
     app.add_option("--timeout", options.timeoutS,
@@ -106,6 +136,24 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                    "standard error): interfaces, replies, units, ms to the last new\n"
                    "unit, ms in all")
         ->option_text("FILE");
+    app.add_flag("--stream", options.stream,
+                 "Print each unit the moment it answers, as one JSON object a line\n"
+                 "(the keys of --json), then the line {\"done\": true, \"units\": N}");
+    std::vector<std::string> targetTexts;
+    app.add_option("--target", targetTexts,
+                   "Also send the request to A.B.C.D (a unit's own address) or to the\n"
+                   "directed broadcast of the routed subnet A.B.C.D/P; repeat for more.\n"
+                   "Alone it asks only the targets; with --interface, those too")
+        ->option_text("A.B.C.D[/P]")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return ParseTarget(text) ? std::string()
+                                         : "not an IPv4 address or address/prefix: " + text;
+            },
+            "", "target"));
+    app.add_option("--interface", options.interfaces,
+                   "Ask only on the local interface NAME (e.g. eth0); repeat for more")
+        ->option_text("NAME");
     app.footer(
         "Exit status: 0 when at least one unit was listed, 1 when none was,\n"
         "2 for a usage error, 3 when UDP port 12104 cannot be bound.");
@@ -119,10 +167,14 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         const int status = app.exit(e, out, err);
         return status == 0 ? 0 : kExitUsage;
     }
-    if (json && csv) {
-        err << kProgram << ": --json and --csv cannot be used together\n"
+    if ((json || options.stream) && csv) {
+        err << kProgram << ": " << (json ? "--json" : "--stream")
+            << " and --csv cannot be used together\n"
             << "Run with --help for more information.\n";
         return kExitUsage;
+    }
+    for (const std::string& text : targetTexts) {
+        options.targets.push_back(*ParseTarget(text));
     }
     if (!options.fast) {
         for (const char* name : {"--quiet", "--timeout"}) {
@@ -153,6 +205,15 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     config.quick = options.fast;
     config.quickTiming.quietMs = options.quietMs;
     config.quickTiming.timeoutMs = options.timeoutS * 1000;
+    config.interfaces = options.interfaces;
+    config.targets = options.targets;
+    if (options.stream) {
+        // The worker thread writes here; this thread reads `out` again only
+        // after the search has stopped.
+        config.newUnit = [&out](const discovery::ResultRow& row) {
+            out << FormatJsonLine(row) << std::flush;
+        };
+    }
     CProgressLine progress(err);
     if (env.showProgress) {
         config.progress = [&progress](const SearchProgress& p) { progress.Show(p); };
@@ -165,6 +226,16 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             << (outcome.addressInUse ? "another program is using it" : outcome.bindError) << '\n';
         return kExitPortInUse;
     }
+    if (outcome.end == SearchEnd::kUnknownInterface) {
+        err << kProgram << ": no interface named " << outcome.unknownInterface
+            << " carries an IPv4 address; the interfaces are: ";
+        for (std::size_t i = 0; i < outcome.interfaceNames.size(); ++i) {
+            err << (i > 0 ? ", " : "") << outcome.interfaceNames[i];
+        }
+        err << (outcome.interfaceNames.empty() ? "(none)\n" : "\n")
+            << "Run with --help for more information.\n";
+        return kExitUsage;
+    }
     if (outcome.end == SearchEnd::kInterrupted) {
         err << kProgram << ": search interrupted\n";
     }
@@ -172,7 +243,11 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << kProgram << ": reply limit reached: only the first " << CDataManage::kMaxRecords
             << " replies were kept, later ones are not listed\n";
     }
-    out << FormatRows(outcome.rows, options.format) << std::flush;
+    if (options.stream) {
+        out << FormatStreamEnd(outcome.rows.size()) << std::flush;
+    } else {
+        out << FormatRows(outcome.rows, options.format) << std::flush;
+    }
     if (!options.statsFile.empty()) {
         WriteStats(outcome, options.statsFile, err);
     }

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "cli/FindOutput.h"
 #include "cli/FindSearch.h"
@@ -18,10 +20,17 @@ inline constexpr int kExitPortInUse = 3;
 struct FindOptions {
     OutputFormat format = OutputFormat::kTable;
     bool fast = false;
-    int quietMs = 1500;
+    int quietMs = 0;  // with --fast: 0 for the quiet time the network's answers set
     int timeoutS = 30;
     std::string statsFile;  // "-" for standard error
+    bool stream = false;    // one JSON line per unit as it comes
+    std::vector<std::string> interfaces;
+    std::vector<AddrEntry> targets;
 };
+
+// "A.B.C.D" (that address, mask all ones) or "A.B.C.D/P" (the subnet's
+// directed broadcast); nothing for anything else.
+std::optional<AddrEntry> ParseTarget(const std::string& text);
 
 // The options, or the exit status when the program ends at once: 0 after
 // --help or --version (printed to `out`), 2 after a usage error (told on `err`).

@@ -54,6 +54,17 @@ std::string CsvField(const std::string& value) {
     return quoted;
 }
 
+// ordered_json keeps the keys in the order a reader expects them.
+nlohmann::ordered_json RowObject(const ResultRow& row) {
+    return {
+        {"model", row.model},
+        {"mac", row.mac},
+        {"ip", discovery::DottedQuad(row.address)},
+        {"url", row.url},
+        {"firmware", row.firmware},
+    };
+}
+
 }  // namespace
 
 std::string FormatTable(const std::vector<ResultRow>& rows) {
@@ -79,18 +90,20 @@ std::string FormatTable(const std::vector<ResultRow>& rows) {
 }
 
 std::string FormatJson(const std::vector<ResultRow>& rows) {
-    // ordered_json keeps the keys in the order a reader expects them.
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const ResultRow& row : rows) {
-        array.push_back({
-            {"model", row.model},
-            {"mac", row.mac},
-            {"ip", discovery::DottedQuad(row.address)},
-            {"url", row.url},
-            {"firmware", row.firmware},
-        });
+        array.push_back(RowObject(row));
     }
     return array.dump(2) + "\n";
+}
+
+std::string FormatJsonLine(const ResultRow& row) {
+    return RowObject(row).dump() + "\n";
+}
+
+std::string FormatStreamEnd(std::size_t units) {
+    nlohmann::ordered_json end = {{"done", true}, {"units", units}};
+    return end.dump() + "\n";
 }
 
 std::string FormatCsv(const std::vector<ResultRow>& rows) {

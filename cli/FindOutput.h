@@ -1,6 +1,7 @@
 // The finder's three ways of printing rows.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ std::string FormatTable(const std::vector<discovery::ResultRow>& rows);
 std::string FormatJson(const std::vector<discovery::ResultRow>& rows);
 // A header line, then one line per row.
 std::string FormatCsv(const std::vector<discovery::ResultRow>& rows);
+
+// One row as one line of JSON with the keys of FormatJson, for a stream of
+// rows printed as they come (NDJSON).
+std::string FormatJsonLine(const discovery::ResultRow& row);
+// The stream's last line, which no row can be taken for: {"done": true, "units": N}.
+std::string FormatStreamEnd(std::size_t units);
 
 std::string FormatRows(const std::vector<discovery::ResultRow>& rows, OutputFormat format);
 

@@ -1,6 +1,8 @@
 // One search as the command-line finder runs it: the desktop program's search
 // (target 33, bound 0, every local interface) and its budget of 28 ticks of
 // 250 ms per interface, ended early when the worker ends or the user interrupts.
+// A caller may narrow the interfaces by name and add addresses of its own to
+// send to; each counts as one more interface.
 // Header-only, so the engine tests can drive it over real sockets with nothing
 // but the core.
 #pragma once
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -43,10 +46,20 @@ struct SearchConfig {
     // deadline instead of the desktop program's windows and budget.
     bool quick = false;
     QuickSearchTiming quickTiming;
+    // Only the interfaces with these names; every one when empty, none when
+    // empty and there are targets.
+    std::vector<std::string> interfaces;
+    // More places to send the request to: the address itself for a mask of all
+    // ones, the directed broadcast of the subnet for a shorter one.
+    std::vector<AddrEntry> targets;
+    std::function<std::string(std::uint32_t)> interfaceName;  // the system's names when null
+    // Each unit the moment its first reply is stored, on the search's worker thread.
+    std::function<void(const discovery::ResultRow&)> newUnit;
 };
 
 enum class SearchEnd {
-    kNotBound,  // the local port could not be bound; no search ran
+    kNotBound,          // the local port could not be bound; no search ran
+    kUnknownInterface,  // an interface asked for is not there; no search ran
     kWorkerEnded,
     kBudgetRanOut,
     kInterrupted,
@@ -57,6 +70,8 @@ struct SearchOutcome {
     SearchEnd end = SearchEnd::kNotBound;
     bool addressInUse = false;  // why the bind failed, when it did
     std::string bindError;
+    std::string unknownInterface;             // the first name asked for that is not there
+    std::vector<std::string> interfaceNames;  // the names there are, then
     std::int32_t interfaces = 0;
     std::int64_t tickLimit = 0;
     int records = 0;
@@ -82,15 +97,75 @@ inline std::int64_t LastNewUnitTime(const CDataManage& store,
     return last;
 }
 
+// The entries the search sends to: the table's, narrowed to the interfaces
+// named in `config` and followed by its targets. False, with the names there
+// are, when a name is not in the table.
+inline bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> table,
+                               std::vector<AddrEntry>& chosen, SearchOutcome& outcome) {
+    const auto nameOf = [&config](std::uint32_t index) {
+        return config.interfaceName ? config.interfaceName(index) : platform::InterfaceName(index);
+    };
+    chosen.clear();
+    if (config.interfaces.empty()) {
+        if (config.targets.empty()) {
+            chosen.assign(table.begin(), table.end());
+        }
+    } else {
+        std::vector<std::string> names;
+        for (const AddrEntry& e : table) {
+            names.push_back(nameOf(e.index));
+        }
+        for (const std::string& wanted : config.interfaces) {
+            if (std::find(names.begin(), names.end(), wanted) == names.end()) {
+                outcome.unknownInterface = wanted;
+                for (const std::string& n : names) {
+                    if (!n.empty() &&
+                        std::find(outcome.interfaceNames.begin(), outcome.interfaceNames.end(),
+                                  n) == outcome.interfaceNames.end()) {
+                        outcome.interfaceNames.push_back(n);
+                    }
+                }
+                return false;
+            }
+        }
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (std::find(config.interfaces.begin(), config.interfaces.end(), names[i]) !=
+                config.interfaces.end()) {
+                chosen.push_back(table[i]);
+            }
+        }
+    }
+    chosen.insert(chosen.end(), config.targets.begin(), config.targets.end());
+    return true;
+}
+
 inline SearchOutcome RunSearch(const SearchConfig& config) {
     SearchOutcome outcome;
     CDataManage store;
     CLocalAddrTable table(config.addrSource != nullptr ? *config.addrSource
                                                        : platform::SystemAddrTable());
+    std::int32_t tableCount = 0;
+    AddrEntry* tableEntries = nullptr;
+    table.Enumerate(tableCount, tableEntries);
+    std::vector<AddrEntry> destinations;
+    if (!ChooseDestinations(
+            config, std::span<const AddrEntry>(tableEntries, static_cast<std::size_t>(tableCount)),
+            destinations, outcome)) {
+        outcome.end = SearchEnd::kUnknownInterface;
+        return outcome;
+    }
     ReplyOptions options;
     options.localPort = config.localPort;
     options.unitPort = config.unitPort;
-    // Declared after the table: the worker reads the table's entries until it ends.
+    if (config.newUnit) {
+        options.onNewUnit = [&config](const DeviceInfo& info) {
+            for (const discovery::ResultRow& row :
+                 discovery::MakeResultRows(std::span<const DeviceInfo>(&info, 1))) {
+                config.newUnit(row);
+            }
+        };
+    }
+    // Declared after the destinations: the worker reads them until it ends.
     CReply reply(store, options);
     if (!reply.IsBound()) {
         // Read at once: the reason belongs to the failed bind on this thread.
@@ -99,9 +174,13 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
         return outcome;
     }
 
-    std::int32_t count = 0;
-    AddrEntry* entries = nullptr;
-    table.Enumerate(count, entries);
+    // Only a machine with no interface and no target chooses nothing; the
+    // worker then sends to the limited broadcast, as it always has.
+    const auto count = static_cast<std::int32_t>(destinations.size());
+    if (destinations.empty()) {
+        destinations.push_back(AddrEntry{});
+    }
+    const AddrEntry* entries = destinations.data();
     outcome.interfaces = count;
     // Not cut to 16 bits: a machine with very many interfaces gets its whole budget.
     outcome.tickLimit = std::int64_t{config.ticksPerInterface} * std::max<std::int64_t>(count, 1);

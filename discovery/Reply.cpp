@@ -58,6 +58,7 @@ bool CReply::Prepare(SearchTarget target, std::uint16_t bound, std::int32_t coun
     m_nLastAddr = 0;
     m_nLastKind = discovery::kCodeG20A;
     m_store.ClearDevices();
+    m_seenMacs.clear();
     return true;
 }
 
@@ -83,7 +84,6 @@ void CReply::StartQuickSearch(SearchTarget target, std::uint16_t bound, std::int
                               const AddrEntry* addrs, const QuickSearchTiming& timing) {
     if (Prepare(target, bound, count, addrs)) {
         m_quick = timing;
-        m_seenMacs.clear();
         Launch(&CReply::QuickSearchThreadProc);
     }
 }
@@ -161,8 +161,14 @@ CReply::Taken CReply::TakeOne(bool* newUnit) {
         // the set of seen MACs stays as small as the store.
         return Taken::kDropped;
     }
-    if (newUnit != nullptr) {
-        *newUnit = m_seenMacs.insert(info.mac & 0xFFFFFFFFFFFFu).second;
+    if (newUnit != nullptr || m_options.onNewUnit) {
+        const bool isNew = m_seenMacs.insert(info.mac & 0xFFFFFFFFFFFFu).second;
+        if (newUnit != nullptr) {
+            *newUnit = isNew;
+        }
+        if (isNew && m_options.onNewUnit) {
+            m_options.onNewUnit(info);
+        }
     }
     return Taken::kStored;
 }
@@ -191,12 +197,25 @@ bool CReply::ReceiveWindow() {
     }
 }
 
+int QuietTimeMs(const QuickSearchTiming& timing, std::int64_t slowestFirstAnswerMs) {
+    if (timing.quietMs > 0) {
+        return timing.quietMs;
+    }
+    if (slowestFirstAnswerMs < 0) {
+        return timing.quietFloorMs;
+    }
+    const std::int64_t scaled = slowestFirstAnswerMs * timing.quietFactor;
+    return static_cast<int>(std::clamp<std::int64_t>(
+        scaled, timing.quietFloorMs, std::max(timing.quietFloorMs, timing.quietCapMs)));
+}
+
 unsigned CReply::QuickSearchThreadProc(CReply* self) {
     const QuickSearchTiming& t = self->m_quick;
     const std::int32_t destinations = self->m_nAddrCount > 0 ? self->m_nAddrCount : 1;
     const std::int64_t start = platform::SteadyMillis();
     std::int64_t lastSend = start;
     std::int64_t lastNew = start;
+    std::int64_t slowestFirstAnswer = -1;
     int roundsSent = 0;
     for (;;) {
         const std::int64_t now = platform::SteadyMillis();
@@ -212,7 +231,8 @@ unsigned CReply::QuickSearchThreadProc(CReply* self) {
             lastSend = platform::SteadyMillis();
             continue;
         }
-        if (roundsSent >= t.rounds && now - std::max(lastSend, lastNew) >= t.quietMs) {
+        if (roundsSent >= t.rounds &&
+            now - std::max(lastSend, lastNew) >= QuietTimeMs(t, slowestFirstAnswer)) {
             break;
         }
         bool newUnit = false;
@@ -224,6 +244,9 @@ unsigned CReply::QuickSearchThreadProc(CReply* self) {
             }
         } else if (newUnit) {
             lastNew = platform::SteadyMillis();
+            // Counted from the first request: a unit that missed it and answered
+            // a later round looks slow, which only lengthens the wait.
+            slowestFirstAnswer = std::max(slowestFirstAnswer, lastNew - start);
         }
     }
     self->m_bRunning.store(false);

@@ -15,17 +15,34 @@
 // A search that sends to every interface at once and ends when the answers
 // have stopped coming, for tools that need not wait out the fixed windows.
 struct QuickSearchTiming {
-    int rounds = 2;         // requests to every interface, in case one is lost
-    int roundGapMs = 100;   // between rounds
-    int quietMs = 1500;     // ends this long after the last request and the last new unit
+    int rounds = 2;        // requests to every interface, in case one is lost
+    int roundGapMs = 100;  // between rounds
+    // Ends this long after the last request and the last new unit. With 0 the
+    // time follows the network itself: quietFactor times the slowest first
+    // answer of a unit so far (from the first request), between the floor and
+    // the cap. A network whose units all answer within 100 ms is done 0.3 s
+    // after its last new unit, where a fixed time would have to suit the
+    // slowest network anyone has.
+    int quietMs = 0;
+    int quietFactor = 3;
+    int quietFloorMs = 300;
+    int quietCapMs = 1500;
     int timeoutMs = 30000;  // ends at the latest this long after the start
 };
+
+// The quiet time a quick search waits, given the slowest first answer so far
+// (negative while none came).
+int QuietTimeMs(const QuickSearchTiming& timing, std::int64_t slowestFirstAnswerMs);
 
 struct ReplyOptions {
     std::uint16_t localPort = discovery::kLocalPort;
     std::uint16_t unitPort = discovery::kUnitPort;
     // Whole seconds; may jump backwards or forwards like the system time.
     std::function<std::int64_t()> clock;
+    // Called on the worker thread for the first stored reply of each MAC in a
+    // search, in either kind of search, so that a front end can show a unit at
+    // once. It holds up the worker while it runs.
+    std::function<void(const DeviceInfo&)> onNewUnit;
 };
 
 class CReply {
@@ -97,5 +114,5 @@ private:
     std::int32_t m_nAddrCount = 0;
     const AddrEntry* m_pAddrs = nullptr;
     QuickSearchTiming m_quick;
-    std::unordered_set<std::uint64_t> m_seenMacs;  // the quick search's "new unit" test
+    std::unordered_set<std::uint64_t> m_seenMacs;  // the "new unit" test
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -37,5 +38,9 @@ public:
 
 // The system's own table, in the system's order.
 IAddrTableSource& SystemAddrTable();
+
+// The name of the interface with this index, as the system's tools show it;
+// empty when there is none.
+std::string InterfaceName(std::uint32_t index);
 
 }  // namespace platform

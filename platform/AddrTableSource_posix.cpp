@@ -66,4 +66,12 @@ IAddrTableSource& SystemAddrTable() {
     return table;
 }
 
+std::string InterfaceName(std::uint32_t index) {
+    char name[IF_NAMESIZE] = {};
+    if (index == 0 || ::if_indextoname(index, name) == nullptr) {
+        return {};
+    }
+    return name;
+}
+
 }  // namespace platform

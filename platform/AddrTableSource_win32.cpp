@@ -60,4 +60,38 @@ IAddrTableSource& SystemAddrTable() {
     return table;
 }
 
+// The adapter's friendly name ("Ethernet", "Wi-Fi"), as the network settings
+// show it, in UTF-8.
+std::string InterfaceName(std::uint32_t index) {
+    ULONG size = 16 * 1024;
+    std::vector<unsigned char> buffer;
+    ULONG rc = ERROR_BUFFER_OVERFLOW;
+    for (int attempt = 0; attempt < 3 && rc == ERROR_BUFFER_OVERFLOW; ++attempt) {
+        buffer.resize(size);
+        rc = ::GetAdaptersAddresses(
+            AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
+            nullptr, reinterpret_cast<PIP_ADAPTER_ADDRESSES>(buffer.data()), &size);
+    }
+    if (rc != NO_ERROR) {
+        return {};
+    }
+    for (auto* a = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); a != nullptr;
+         a = a->Next) {
+        if (a->IfIndex != index || a->FriendlyName == nullptr) {
+            continue;
+        }
+        const int bytes =
+            ::WideCharToMultiByte(CP_UTF8, 0, a->FriendlyName, -1, nullptr, 0, nullptr, nullptr);
+        if (bytes <= 1) {
+            return {};
+        }
+        std::string name(static_cast<std::size_t>(bytes), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, a->FriendlyName, -1, name.data(), bytes, nullptr,
+                              nullptr);
+        name.resize(static_cast<std::size_t>(bytes - 1));
+        return name;
+    }
+    return {};
+}
+
 }  // namespace platform

@@ -81,7 +81,9 @@ missing_units() {  # MACs listed on standard input; prints the real ones not amo
 # --- tarvo-find --fast -------------------------------------------------------
 from=$(($(wc -l <"$SIM_LOG") + 1))
 t0=$(now_ms)
-ip netns exec "$NS_S" "$FIND" --fast --timeout 120 --json --stats "$WORK/find.stats" \
+# A fixed quiet time: the flood starts only once the units have answered, later
+# than the answers' own quiet time would wait.
+ip netns exec "$NS_S" "$FIND" --fast --quiet 1500 --timeout 120 --json --stats "$WORK/find.stats" \
     >"$WORK/find.json" 2>"$WORK/find.err" &
 FIND_PID=$!
 wait_units_answered "$from" || fail "the units did not answer tarvo-find"

@@ -131,3 +131,81 @@ TEST(FindSearch, PortHeldByAnotherProgramRunsNoSearch) {
     EXPECT_TRUE(outcome.rows.empty());
     EXPECT_FALSE(silent.NextRequest(200));
 }
+
+// Each unit reaches the caller once, as its first reply comes, in both
+// searches, and the rows streamed are the rows listed at the end.
+TEST(FindSearch, NewUnitsAreHandedOverOnceEachAsTheyCome) {
+    for (const bool quick : {true, false}) {
+        LoopbackAddrTable table(1);
+        testsupport::LoopbackUnits silent;
+        findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
+        config.quick = quick;
+        config.tickMs = 10;  // the desktop search's budget: 0.28 s
+        // Written on the worker thread, read here after the search has stopped it.
+        std::vector<discovery::ResultRow> streamed;
+        config.newUnit = [&streamed](const discovery::ResultRow& row) { streamed.push_back(row); };
+        ChattyUnits units(config.localPort,
+                          {discovery::BuildReply(discovery::kCode57L, 0x0137, kMacA),
+                           discovery::BuildReply(discovery::kCodeG20A, 0x0137, kMacB)});
+
+        const SearchOutcome outcome = findcli::RunSearch(config);
+        EXPECT_GE(outcome.records, 2) << quick;
+        ASSERT_EQ(streamed.size(), outcome.rows.size()) << quick;
+        for (std::size_t i = 0; i < streamed.size(); ++i) {
+            EXPECT_EQ(streamed[i].mac, outcome.rows[i].mac) << quick;
+            EXPECT_EQ(streamed[i].model, outcome.rows[i].model) << quick;
+            EXPECT_EQ(streamed[i].address, outcome.rows[i].address) << quick;
+        }
+    }
+}
+
+// Names through a stand-in for the system's: the loopback table's rows are
+// interfaces 1 and 2, named eth1 and eth2.
+TEST(FindSearch, InterfacesByNameAndTargets) {
+    struct Case {
+        std::vector<std::string> interfaces;
+        std::vector<AddrEntry> targets;
+        findcli::SearchEnd end;
+        std::int32_t destinations;
+    };
+    const AddrEntry unit{testsupport::kLoopback, 0xFFFFFFFFu, 0};
+    const Case cases[] = {
+        {{}, {}, SearchEnd::kWorkerEnded, 2},
+        {{"eth2"}, {}, SearchEnd::kWorkerEnded, 1},
+        {{"eth2", "eth1"}, {}, SearchEnd::kWorkerEnded, 2},
+        {{}, {unit}, SearchEnd::kWorkerEnded, 1},
+        {{}, {unit, unit}, SearchEnd::kWorkerEnded, 2},
+        {{"eth1"}, {unit}, SearchEnd::kWorkerEnded, 2},
+        {{"eth1", "wlan0"}, {unit}, SearchEnd::kUnknownInterface, 0},
+        {{"lo"}, {}, SearchEnd::kUnknownInterface, 0},
+    };
+    for (const Case& c : cases) {
+        LoopbackAddrTable table(2);
+        testsupport::LoopbackUnits units;
+        findcli::SearchConfig config = LoopbackConfig(table, units.Port());
+        config.quick = true;
+        config.quickTiming.quietMs = 100;
+        config.interfaces = c.interfaces;
+        config.targets = c.targets;
+        config.interfaceName = [](std::uint32_t index) { return "eth" + std::to_string(index); };
+        const std::string label = std::to_string(c.interfaces.size()) + " names, " +
+                                  std::to_string(c.targets.size()) + " targets";
+        if (c.end == SearchEnd::kUnknownInterface) {
+            const SearchOutcome outcome = findcli::RunSearch(config);
+            EXPECT_EQ(outcome.end, c.end) << label;
+            EXPECT_EQ(outcome.unknownInterface, c.interfaces.back()) << label;
+            EXPECT_EQ(outcome.interfaceNames, (std::vector<std::string>{"eth1", "eth2"}));
+            EXPECT_FALSE(units.NextRequest(200)) << label << ": nothing is sent";
+            continue;
+        }
+        const SearchOutcome outcome = findcli::RunSearch(config);
+        EXPECT_EQ(outcome.end, SearchEnd::kQuickSearchEnded) << label;
+        EXPECT_EQ(outcome.interfaces, c.destinations) << label;
+        // Every destination is 127.0.0.1: one request each, in each of the two rounds.
+        int requests = 0;
+        while (units.NextRequest(0)) {
+            ++requests;
+        }
+        EXPECT_EQ(requests, 2 * c.destinations) << label;
+    }
+}

@@ -376,6 +376,47 @@ TEST_F(QuickSearchTest, DeadlineEndsASearchThatKeepsFindingUnits) {
     EXPECT_TRUE(ended);
 }
 
+TEST(QuickSearchQuiet, FollowsTheSlowestFirstAnswerBetweenFloorAndCap) {
+    QuickSearchTiming t;  // factor 3, floor 300, cap 1500
+    struct Case {
+        int fixedMs;
+        std::int64_t slowestMs;
+        int quietMs;
+    };
+    const Case cases[] = {
+        {0, -1, 300},   {0, 0, 300},        {0, 60, 300},     {0, 100, 300},
+        {0, 101, 303},  {0, 400, 1200},     {0, 1000, 1500},  {0, 1'000'000'000'000, 1500},
+        {250, -1, 250}, {2000, 1000, 2000}, {2000, 10, 2000},
+    };
+    for (const Case& c : cases) {
+        t.quietMs = c.fixedMs;
+        EXPECT_EQ(QuietTimeMs(t, c.slowestMs), c.quietMs) << c.fixedMs << " " << c.slowestMs;
+    }
+}
+
+// The derived quiet time over a real socket: a unit answering 250 ms after the
+// request makes the wait 750 ms, so one answering 400 ms after it is still
+// listed, where the floor alone (300 ms) would have ended the search first.
+TEST_F(QuickSearchTest, SlowFirstAnswerLengthensTheQuietTime) {
+    MakeReply(false);
+    QuickSearchTiming timing;
+    timing.rounds = 1;
+    const auto t0 = std::chrono::steady_clock::now();
+    StartQuick(timing);
+    ASSERT_TRUE(m_units.NextRequest(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    Reply(Reply130(0x0012AB34CD56));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Reply(Reply130(0x0012AB34CD57));
+    ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 5000));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    EXPECT_EQ(m_store.GetDeviceCount(), 2);
+    // The second unit's own 650 ms make the wait 1.95 s, cut to the cap of 1.5 s.
+    EXPECT_GE(ms, 650 + 1500);
+}
+
 TEST_F(QuickSearchTest, StopEndsItPromptly) {
     MakeReply(false);
     StartQuick(QuickSearchTiming{});

@@ -66,6 +66,16 @@ TEST(FindArgs, FormatsAndUsageErrors) {
         {{"--fast", "--quiet", "10"}, 2, {}},
         {{"--fast", "--timeout", "0"}, 2, {}},
         {{"--fast", "--quiet", "x"}, 2, {}},
+        {{"--stream"}, -1, OutputFormat::kTable},
+        {{"--stream", "--json"}, -1, OutputFormat::kJson},
+        {{"--stream", "--csv"}, 2, {}},
+        {{"--target", "10.9.0.0/16", "--interface", "eth0"}, -1, OutputFormat::kTable},
+        {{"--target", "10.9.0"}, 2, {}},
+        {{"--target", "10.9.0.0/33"}, 2, {}},
+        {{"--target", "10.9.0.0/0"}, 2, {}},
+        {{"--target", "10.9.0.0/"}, 2, {}},
+        {{"--target"}, 2, {}},
+        {{"--interface"}, 2, {}},
     };
     for (const Case& c : cases) {
         const Parsed p = Parse(c.args);
@@ -88,7 +98,7 @@ TEST(FindArgs, QuickSearchSettings) {
     ASSERT_TRUE(std::holds_alternative<findcli::FindOptions>(defaults.result));
     const auto& d = std::get<findcli::FindOptions>(defaults.result);
     EXPECT_TRUE(d.fast);
-    EXPECT_EQ(d.quietMs, 1500);
+    EXPECT_EQ(d.quietMs, 0);  // the answers' own quiet time
     EXPECT_EQ(d.timeoutS, 30);
     const Parsed set = Parse({"--fast", "--quiet", "250", "--timeout", "4", "--json"});
     ASSERT_TRUE(std::holds_alternative<findcli::FindOptions>(set.result));
@@ -99,12 +109,42 @@ TEST(FindArgs, QuickSearchSettings) {
     EXPECT_FALSE(std::get<findcli::FindOptions>(Parse({}).result).fast);
 }
 
+TEST(FindArgs, TargetsAreAnAddressOrASubnetsDirectedBroadcast) {
+    struct Case {
+        const char* text;
+        std::uint32_t destination;  // 0: refused
+    };
+    const Case cases[] = {
+        {"10.9.0.5", 0x0A090005},    {"10.9.0.5/32", 0x0A090005}, {"10.9.0.0/24", 0x0A0900FF},
+        {"10.9.3.7/16", 0x0A09FFFF}, {"10.9.0.4/31", 0x0A090005}, {"10.0.0.0/1", 0x7FFFFFFF},
+        {"10.9.0.0/24 ", 0},         {"10.9.0.0/-1", 0},          {"10.9.0.0/024", 0},
+        {"10.9.0.0/8/8", 0},         {"host.example", 0},         {"", 0},
+    };
+    for (const Case& c : cases) {
+        const auto target = findcli::ParseTarget(c.text);
+        if (c.destination == 0) {
+            EXPECT_FALSE(target) << c.text;
+        } else {
+            ASSERT_TRUE(target) << c.text;
+            EXPECT_EQ(discovery::DirectedBroadcast(*target), c.destination) << c.text;
+        }
+    }
+    const Parsed p = Parse({"--target", "10.9.0.0/16", "--target", "192.168.7.20", "--interface",
+                            "eth1", "--interface", "br0"});
+    ASSERT_TRUE(std::holds_alternative<findcli::FindOptions>(p.result)) << p.err;
+    const auto& o = std::get<findcli::FindOptions>(p.result);
+    ASSERT_EQ(o.targets.size(), 2u);
+    EXPECT_EQ(discovery::DirectedBroadcast(o.targets[1]), 0xC0A80714u);
+    EXPECT_EQ(o.interfaces, (std::vector<std::string>{"eth1", "br0"}));
+}
+
 TEST(FindArgs, HelpAndVersionGoToStandardOutput) {
     const Parsed help = Parse({"--help"});
     ASSERT_TRUE(std::holds_alternative<int>(help.result));
     EXPECT_EQ(std::get<int>(help.result), 0);
     EXPECT_NE(help.out.find("Usage: tarvo-find"), std::string::npos);
-    for (const char* option : {"--json", "--csv", "--version"}) {
+    for (const char* option :
+         {"--json", "--csv", "--version", "--stream", "--target", "--interface", "can miss"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.err, "");
@@ -144,6 +184,19 @@ TEST(FindOutput, JsonIsOneArrayOfStringObjects) {
     EXPECT_EQ(json[1]["url"], "");
     EXPECT_EQ(json[1]["firmware"], "1.36");
     EXPECT_EQ(findcli::FormatJson({}), "[]\n");
+}
+
+TEST(FindOutput, StreamLinesAreTheArraysObjectsOneALine) {
+    const auto rows = TwoRows();
+    const auto array = nlohmann::ordered_json::parse(findcli::FormatJson(rows));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string line = findcli::FormatJsonLine(rows[i]);
+        ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
+        EXPECT_EQ(nlohmann::ordered_json::parse(line), array[i]) << line;
+    }
+    const auto end = nlohmann::json::parse(findcli::FormatStreamEnd(2));
+    EXPECT_EQ(end, nlohmann::json({{"done", true}, {"units", 2}}));
+    EXPECT_FALSE(end.contains("mac"));
 }
 
 TEST(FindOutput, CsvHeaderThenOneLinePerRow) {
