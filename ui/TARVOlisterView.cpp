@@ -229,6 +229,13 @@ void CTARVOlisterView::RunSearch() {
         wxBusyCursor wait;
         ListStoreRows();
     }
+    if (m_listDevices->GetRowCount() > 0) {
+        // The keyboard lands on the first row, so the arrow keys, Enter and
+        // the menu key work at once; wx's list moves no row until one has
+        // the focus.
+        m_listDevices->SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
+        m_listDevices->SetFocus();
+    }
     DumpRowsForTests(*m_listDevices);
 }
 

@@ -11,6 +11,7 @@
 class CDataManage;
 class wxButton;
 
+class wxKeyEvent;
 class wxMouseEvent;
 class wxSizeEvent;
 class wxStaticText;
@@ -91,6 +92,10 @@ private:
     // Connects the list's clicks on rows and headers to the handlers above.
     void BindListActions();
     void OnRowMouse(wxMouseEvent& event);
+    // Enter opens the row with the keyboard focus, the context-menu key or
+    // Shift+F10 copies its URL: the same as a left or right click on it.
+    void OnRowKey(wxKeyEvent& event);
+    long KeyboardRow() const;
 
     // A button counts as a click on a row only when it went down on the rows.
     bool m_bLeftDownOnRows = false;

@@ -1,5 +1,6 @@
-// What the rows of the device list are for: a left click opens the unit's page
-// in the browser, a right click copies its URL, a header click sorts.
+// What the rows of the device list are for: a left click or Enter opens the
+// unit's page in the browser, a right click, the context-menu key or Shift+F10
+// copies its URL, a header click sorts.
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -105,6 +106,37 @@ void CTARVOlisterView::BindListActions() {
     rows->Bind(wxEVT_LEFT_UP, &CTARVOlisterView::OnRowMouse, this);
     rows->Bind(wxEVT_RIGHT_DOWN, &CTARVOlisterView::OnRowMouse, this);
     rows->Bind(wxEVT_RIGHT_UP, &CTARVOlisterView::OnRowMouse, this);
+    // Keys go to the window that has the focus, which is the rows' own one.
+    rows->Bind(wxEVT_KEY_DOWN, &CTARVOlisterView::OnRowKey, this);
+}
+
+long CTARVOlisterView::KeyboardRow() const {
+    const long focused = m_listDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
+    if (focused >= 0 && focused < m_listDevices->GetRowCount()) {
+        return focused;
+    }
+    return m_listDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    const bool open = (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
+    // Shift+F10 is the menu key's stand-in on keyboards without one.
+    const bool copy = ((key == WXK_MENU || key == WXK_WINDOWS_MENU) && !event.HasAnyModifiers()) ||
+                      (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    if (!open && !copy) {
+        event.Skip();
+        return;
+    }
+    // Taken here, so the list neither activates the row nor lets the key
+    // reach the menu bar; with no row under the cursor nothing happens, as
+    // with a click below the last row.
+    const long item = KeyboardRow();
+    if (open) {
+        OnClickDeviceList(item);
+    } else {
+        OnRClickDeviceList(item);
+    }
 }
 
 wxWindow* CTARVOlisterView::GetRowClickWindow() const {

@@ -31,26 +31,7 @@ sim_start --unit 128,0012AB34CD56,0x0137,10.201.1.10 \
     --unit 130,0012AB34CD57,0x0201,10.201.1.11 \
     --unit 128,A0B1C2D3E4F6,0x0136,10.201.1.21
 
-# The stand-in browser: the default handler of http URLs for this run only.
-BROWSER_LOG="$WORK/browser.log"
-mkdir -p "$WORK/xdg/data/applications" "$WORK/xdg/config"
-cat >"$WORK/recorder" <<EOF
-#!/bin/sh
-printf '%s|%s\n' "\$#" "\$1" >>'$BROWSER_LOG'
-EOF
-chmod 755 "$WORK/recorder"
-cat >"$WORK/xdg/data/applications/tarvo-recorder.desktop" <<EOF
-[Desktop Entry]
-Type=Application
-Name=Recorder
-NoDisplay=true
-Exec=$WORK/recorder %u
-MimeType=x-scheme-handler/http;
-EOF
-cat >"$WORK/xdg/config/mimeapps.list" <<EOF
-[Default Applications]
-x-scheme-handler/http=tarvo-recorder.desktop
-EOF
+install_recorder_browser
 
 start_xvfb
 start_lister XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config"

@@ -43,9 +43,9 @@ fail() {
 }
 
 # The X server runs outside the namespaces; the program reaches it through
-# the socket file in /tmp/.X11-unix.
+# the socket file in /tmp/.X11-unix. start_xvfb [WIDTHxHEIGHTxDEPTH]
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 3 -screen 0 "${1:-1280x1024x24}" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
     XVFB_PID=$!
     for _ in $(seq 1 100); do
         [ -s "$WORK/display" ] && break
@@ -178,3 +178,28 @@ dismiss() {
 
 # The clipboard as other programs see it; empty when nobody serves it.
 clipboard() { timeout 5 xclip -o -selection clipboard 2>/dev/null || true; }
+
+# A stand-in browser, the default handler of http URLs for this run only
+# (through XDG_DATA_HOME and XDG_CONFIG_HOME under $WORK/xdg): it appends
+# "ARGUMENT_COUNT|FIRST_ARGUMENT" to $BROWSER_LOG for each start.
+install_recorder_browser() {
+    BROWSER_LOG="$WORK/browser.log"
+    mkdir -p "$WORK/xdg/data/applications" "$WORK/xdg/config"
+    cat >"$WORK/recorder" <<EOF
+#!/bin/sh
+printf '%s|%s\n' "\$#" "\$1" >>'$BROWSER_LOG'
+EOF
+    chmod 755 "$WORK/recorder"
+    cat >"$WORK/xdg/data/applications/tarvo-recorder.desktop" <<EOF
+[Desktop Entry]
+Type=Application
+Name=Recorder
+NoDisplay=true
+Exec=$WORK/recorder %u
+MimeType=x-scheme-handler/http;
+EOF
+    cat >"$WORK/xdg/config/mimeapps.list" <<EOF
+[Default Applications]
+x-scheme-handler/http=tarvo-recorder.desktop
+EOF
+}
