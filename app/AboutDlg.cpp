@@ -5,8 +5,8 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include "app/ProgramIcon.h"
 #include "app/Resources.h"
-#include "app/TARVOlister.xpm.h"
 #include "app/WxIds.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
@@ -18,7 +18,7 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     auto duSize = [this](int cx, int cy) { return ConvertDialogToPixels(wxSize(cx, cy)); };
 
     SetClientSize(duSize(249, 55));
-    new wxStaticBitmap(this, wxID_ANY, wxBitmap(tarvolister_xpm), du(11, 11), duSize(20, 20));
+    new wxStaticBitmap(this, wxID_ANY, ProgramBitmap(32), du(11, 11), duSize(20, 20));
 
     // The version line takes its text literally: no mnemonic processing.
     auto* version = new wxStaticText(this, wxID_ANY, wxEmptyString, du(40, 10), duSize(131, 8),

@@ -4,8 +4,8 @@
 #include <wx/icon.h>
 #include <wx/menu.h>
 
+#include "app/ProgramIcon.h"
 #include "app/Resources.h"
-#include "app/TARVOlister.xpm.h"
 #include "app/WxIds.h"
 #include "ui/TARVOlisterView.h"
 
@@ -39,7 +39,7 @@ CMainFrame::CMainFrame(CDataManage& store)
     // The caption is the application title alone, never a document name.
     : wxFrame(nullptr, wxID_ANY, res::DocTemplateField(0), wxDefaultPosition, InitialFrameSize(),
               wxDEFAULT_FRAME_STYLE) {
-    SetIcon(wxIcon(tarvolister_xpm));
+    SetIcons(ProgramIcons());
     SetMenuBar(CreateMainMenu());
     m_pView = new CTARVOlisterView(this, store);
 
