@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the normal build (unit, engine, GUI under Xvfb,
-# network tests when root), then the core and its tests under ASan+UBSan and
-# under TSan, with GCC and with clang (each sees races and faults the other
-# misses), a short libFuzzer run of the core's parsers, and the Windows build
-# with its tests under Wine.
+# network tests when root) and its Debian package installed into a clean root,
+# then the core and its tests under ASan+UBSan and under TSan, with GCC and
+# with clang (each sees races and faults the other misses), a short libFuzzer
+# run of the core's parsers, and the Windows build with its tests under Wine.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -12,6 +12,9 @@ JOBS=${JOBS:-$(nproc)}
 echo "== build and test: normal"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$JOBS"
+
+echo "== package: Debian package, launcher entry and metainfo; installed into a clean Debian 12 root"
+packaging/linux/test-package.sh build
 
 for san in address thread; do
     echo "== build and test: sanitizer $san (core, tools and their tests)"

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# Checks the Debian package as a user would meet it:
+#
+#   sudo packaging/linux/test-package.sh BUILD_DIR|PACKAGE.deb
+#
+# builds the package in BUILD_DIR (cpack) unless given one, checks the launcher entry with
+# desktop-file-validate and the metainfo with appstreamcli, then installs the
+# package with `apt-get install ./FILE.deb` into a clean Debian 12 root of its
+# own (scripts/in-fresh-root.sh; this works from inside such a root as well,
+# which is how CI runs it), and there starts the installed tarvo-lister once
+# under Xvfb and waits for its window. The program runs in an empty network
+# namespace, so nothing it might send leaves the root.
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")/../.." && pwd)
+ARG=${1:?build folder or .deb}
+CACHE=${TARVO_CACHE_DIR:-/var/cache/tarvo-ci}
+
+echo "== package: checking the launcher entry and the metainfo"
+desktop-file-validate "$SRC/packaging/linux/net.tarvo.Lister.desktop"
+appstreamcli validate --no-net "$SRC/packaging/linux/net.tarvo.Lister.metainfo.xml"
+
+if [ -f "$ARG" ]; then
+    DEB=$(realpath "$ARG")
+else
+    echo "== package: cpack"
+    BUILD=$(cd "$ARG" && pwd)
+    rm -f "$BUILD"/tarvo-lister_*.deb
+    (cd "$BUILD" && cpack -G DEB >/dev/null)
+    DEB=$(ls "$BUILD"/tarvo-lister_*.deb)
+fi
+dpkg-deb -f "$DEB" Package Version Depends
+
+if [ "$(id -u)" != 0 ]; then
+    echo "SKIP: installing into a clean root needs root"
+    exit 0
+fi
+
+# The clean root sees the cache folder at the same path: the package goes there.
+DROP=$(mktemp -d "$CACHE/package-test.XXXXXX")
+trap 'rm -rf "$DROP"' EXIT
+cp "$DEB" "$DROP/"
+chmod 755 "$DROP"
+chmod 644 "$DROP"/*.deb
+cat >"$DROP/in-root.sh" <<'EOF'
+#!/bin/bash
+set -euo pipefail
+DEB=$(ls "$(dirname "$0")"/tarvo-lister_*.deb)
+# /tmp is shared with the machine outside the root: everything goes in a folder of its own.
+T=$(mktemp -d)
+export T
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+echo "-- apt-get install ./$(basename "$DEB")"
+apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends "$DEB" >$T/apt.log 2>&1 ||
+    { tail -n 30 $T/apt.log; exit 1; }
+# Every library the programs need came with the package's dependencies,
+# before anything else is installed for the check itself.
+for p in tarvo-lister tarvo-find tarvo-unitsim; do
+    if ldd "/usr/bin/$p" | grep 'not found'; then
+        echo "FAIL: /usr/bin/$p lacks libraries"
+        exit 1
+    fi
+done
+tarvo-find --help >/dev/null
+test -f /usr/share/applications/net.tarvo.Lister.desktop
+test -f /usr/share/icons/hicolor/48x48/apps/tarvo-lister.png
+test -f /usr/share/metainfo/net.tarvo.Lister.metainfo.xml
+echo "-- the check's own tools: Xvfb, xdotool"
+apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends xvfb xauth xdotool >$T/apt.log 2>&1 ||
+    { tail -n 30 $T/apt.log; exit 1; }
+# No network at all for the program: an empty namespace. X is reached through
+# its socket file.
+exec unshare --net bash -c '
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>$T/display 2>/dev/null &
+    XVFB=$!
+    for _ in $(seq 1 100); do [ -s $T/display ] && break; sleep 0.05; done
+    export DISPLAY=":$(head -n1 $T/display)"
+    mkdir -p $T/home $T/run && chmod 700 $T/run
+    HOME=$T/home XDG_RUNTIME_DIR=$T/run NO_AT_BRIDGE=1 tarvo-lister >$T/lister.log 2>&1 &
+    LISTER=$!
+    WIN=
+    for _ in $(seq 1 200); do
+        WIN=$(xdotool search --onlyvisible --name "^TARVO lister$" 2>/dev/null | head -n1) || true
+        [ -n "$WIN" ] && break
+        kill -0 $LISTER 2>/dev/null || break
+        sleep 0.05
+    done
+    kill $LISTER $XVFB 2>/dev/null
+    if [ -z "$WIN" ]; then
+        echo "FAIL: the installed tarvo-lister showed no window"
+        cat $T/lister.log
+        exit 1
+    fi
+    echo "-- the installed tarvo-lister showed its window"
+    echo PASS'
+EOF
+chmod 755 "$DROP/in-root.sh"
+echo "== package: installing into a clean Debian 12 root"
+"$SRC/scripts/in-fresh-root.sh" "$DROP/in-root.sh"
