@@ -16,6 +16,8 @@ PROGRAMS = {
     "desktop": "desktop search (7 s budget)",
     "tarvo-find": "tarvo-find",
     "tarvo-find-fast": "tarvo-find --fast",
+    "tarvo-find-fast-1500": "tarvo-find --fast --quiet 1500",
+    "tarvo-find-stream": "tarvo-find --fast --stream",
 }
 
 
@@ -31,14 +33,15 @@ def pct(row):
 
 def scale_table(rows):
     out = ["| run | search | units present | units listed | listed | last new unit (ms) "
-           "| total (ms) | CPU (ms) | CPU share | peak memory (KiB) |",
-           "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+           "| total (ms) | CPU (ms) | CPU share | peak memory (KiB) | first line (ms) |",
+           "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     for r in rows:
         share = 100.0 * int(r["cpu_ms"]) / max(int(r["total_ms"]), 1)
         out.append(
             f"| {r['label']} | {PROGRAMS.get(r['program'], r['program'])} | {r['units_present']} "
             f"| {r['units_listed']} | {pct(r):.1f}% | {r['last_new_ms']} | {r['total_ms']} "
-            f"| {r['cpu_ms']} | {share:.1f}% | {r['peak_kb']} |")
+            f"| {r['cpu_ms']} | {share:.1f}% | {r['peak_kb']} "
+            f"| {'' if r.get('first_line_ms', 'NA') == 'NA' else r['first_line_ms']} |")
     return "\n".join(out)
 
 
@@ -57,6 +60,63 @@ def flood_table():
             f"| {r['label']} | {program} | {int(r['datagrams']):,} | {r['flood_ms']} "
             f"| {int(r['rows']):,} | {r['real_listed']} of {r['real_units']} | {r['search_ms']} "
             f"| {int(r['peak_kb']):,} | {'' if r['limit_message'] == 'NA' else r['limit_message']} |")
+    return "\n".join(out)
+
+
+def quick_rows(rows):
+    """Per N of the quick run: {program: row}."""
+    by_n = {}
+    for r in rows:
+        if r["label"] == "quick" and int(r["units_present"]) > 0:
+            by_n.setdefault(int(r["units_present"]), {})[r["program"]] = r
+    return dict(sorted(by_n.items()))
+
+
+def quick_summary(rows):
+    by_n = quick_rows(rows)
+    if not by_n:
+        return "(no quick-run figures yet)", "(not measured yet)", "(not measured yet)"
+    out = ["| units present | desktop search (ms) | `--fast` before: fixed 1.5 s (ms) "
+           "| `--fast` now (ms) | sooner than the desktop search | `--fast` listed "
+           "| `--stream`: first line (ms) | `--stream` listed |",
+           "|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    ratios, totals, firsts, pcts, stream_totals, olds = [], [], [], [], [], []
+    for n, p in by_n.items():
+        d, old, fast, st = (p.get(k) for k in ("desktop", "tarvo-find-fast-1500",
+                                                "tarvo-find-fast", "tarvo-find-stream"))
+        if not (d and old and fast and st):
+            continue
+        ratio = int(d["total_ms"]) / max(int(fast["total_ms"]), 1)
+        ratios.append(ratio)
+        totals.append(int(fast["total_ms"]))
+        olds.append(int(old["total_ms"]))
+        firsts.append(int(st["first_line_ms"]))
+        stream_totals.append(int(st["total_ms"]))
+        pcts.append(min(pct(fast), pct(st)))
+        out.append(f"| {n:,} | {d['total_ms']} | {old['total_ms']} | {fast['total_ms']} "
+                   f"| {ratio:.1f} times | {pct(fast):.1f}% | {st['first_line_ms']} "
+                   f"| {pct(st):.1f}% |")
+    fast_target = (f"{min(totals) / 1000:.2f} to {max(totals) / 1000:.2f} s against the "
+                   f"desktop search's 7 s: {min(ratios):.1f} to {max(ratios):.1f} times, "
+                   f"{min(pcts):.0f}% listed at every N (before, a fixed 1.5 s of quiet: "
+                   f"{min(olds) / 1000:.2f} to {max(olds) / 1000:.2f} s)")
+    stream_target = (f"first line after {min(firsts)} to {max(firsts)} ms, the search "
+                     f"ending after {min(stream_totals)} to {max(stream_totals)} ms")
+    return "\n".join(out), fast_target, stream_target
+
+
+def slow_table():
+    path = os.path.join(RESULTS, "slow.tsv")
+    if not os.path.exists(path):
+        return "(no slow-unit figures yet)"
+    with open(path) as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    out = ["| run | search | units present | units listed | slow unit listed | total (ms) |",
+           "|---|---|---:|---:|---|---:|"]
+    for r in rows:
+        out.append(f"| {r['label']} | {PROGRAMS.get(r['program'], r['program'])} "
+                   f"| {r['units_present']} | {r['units_listed']} | {r['slow_listed']} "
+                   f"| {r['total_ms']} |")
     return "\n".join(out)
 
 
@@ -80,8 +140,11 @@ def micro_table():
 def plot(rows):
     with tempfile.TemporaryDirectory() as tmp:
         series = []
-        for label in ("before", "after"):
+        for label in ("before", "after", "quick"):
             for program in PROGRAMS:
+                # The quick run repeats the slower searches only to compare with.
+                if label == "quick" and not program.startswith("tarvo-find-fast"):
+                    continue
                 pts = [r for r in rows if r["label"] == label and r["program"] == program
                        and int(r["units_present"]) > 0]
                 if not pts:
@@ -117,8 +180,12 @@ def main():
     os.makedirs(DOCS, exist_ok=True)
     plot(rows)
     template = open(os.path.join(ROOT, "bench", "performance.md.in")).read()
+    quick, fast_target, stream_target = quick_summary(rows)
     text = template.replace("@SCALE_TABLE@", scale_table(rows)).replace(
-        "@MICRO_TABLE@", micro_table()).replace("@FLOOD_TABLE@", flood_table())
+        "@QUICK_SUMMARY@", quick).replace("@FAST_TARGET@", fast_target).replace(
+        "@STREAM_TARGET@", stream_target).replace(
+        "@MICRO_TABLE@", micro_table()).replace("@FLOOD_TABLE@", flood_table()).replace(
+        "@SLOW_TABLE@", slow_table())
     with open(os.path.join(DOCS, "performance.md"), "w") as f:
         f.write(text)
     print("wrote docs/performance.md and docs/performance.png")

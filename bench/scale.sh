@@ -2,6 +2,9 @@
 # Scale run: N simulated units on one network answer with a jitter of 0..100 ms;
 # the desktop program's search (its 7 s budget for one interface) and tarvo-find
 # each list what they heard. Prints one TSV line per run and writes them to OUT.
+# Where tarvo-find has --stream, its quick search runs also with the fixed quiet
+# time of 1.5 s it had before the quiet time followed the answers
+# (tarvo-find-fast-1500), and streaming, timed to its first line.
 #
 #   sudo bench/scale.sh [BUILD_DIR] [OUT.tsv] [LABEL] [N...]
 #
@@ -24,7 +27,7 @@ for b in "$UNITSIM" "$DRIVER" "$FIND"; do
     [ -x "$b" ] || { echo "missing $b: build with -DTARVO_BUILD_BENCH=ON" >&2; exit 1; }
 done
 mkdir -p "$(dirname "$OUT")"
-[ -s "$OUT" ] || printf 'label\tprogram\tunits_present\tunits_listed\tlast_new_ms\ttotal_ms\tcpu_ms\tpeak_kb\n' >"$OUT"
+[ -s "$OUT" ] || printf 'label\tprogram\tunits_present\tunits_listed\tlast_new_ms\ttotal_ms\tcpu_ms\tpeak_kb\tfirst_line_ms\n' >"$OUT"
 
 NS_S="tarvo-bench-s-$$"
 NS_U="tarvo-bench-u-$$"
@@ -80,11 +83,45 @@ measure() {
     fi
     total=$(python3 -c "print(round($wall*1000))")
     cpu=$(python3 -c "print(round(($user+$sys)*1000))")
-    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$LABEL" "$program" "$n" "$listed" "$last" "$total" "$cpu" "$peak" | tee -a "$OUT"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\tNA\n' "$LABEL" "$program" "$n" "$listed" "$last" "$total" "$cpu" "$peak" | tee -a "$OUT"
+}
+
+# measure_stream N ARGS...: tarvo-find --stream read line by line as it writes
+# them, timed from the start to its first unit and to its end.
+measure_stream() {
+    local n=$1
+    shift
+    local tfile line
+    tfile=$(mktemp)
+    line=$(ip netns exec "$NS_S" python3 - "$tfile" "$FIND" --stream "$@" <<'PY'
+import json, subprocess, sys, time
+tfile, cmd = sys.argv[1], sys.argv[2:]
+t0 = time.monotonic()
+p = subprocess.Popen(["/usr/bin/time", "-f", "%e %U %S %M", "-o", tfile] + cmd,
+                     stdout=subprocess.PIPE, text=True)
+first, macs = None, set()
+for line in p.stdout:
+    obj = json.loads(line)
+    if "mac" in obj:
+        first = first if first is not None else time.monotonic() - t0
+        macs.add(obj["mac"])
+p.wait()
+total = time.monotonic() - t0
+print(len(macs), "NA" if first is None else round(first * 1000), round(total * 1000))
+PY
+)
+    read -r listed first total <<<"$line"
+    read -r _ user sys peak < <(tail -n 1 "$tfile")
+    rm -f "$tfile"
+    local cpu
+    cpu=$(python3 -c "print(round(($user+$sys)*1000))")
+    printf '%s\t%s\t%s\t%s\tNA\t%s\t%s\t%s\t%s\n' "$LABEL" tarvo-find-stream "$n" "$listed" "$total" "$cpu" "$peak" "$first" | tee -a "$OUT"
 }
 
 FIND_HAS_FAST=0
 "$FIND" --help 2>&1 | grep -q -- '--fast' && FIND_HAS_FAST=1
+FIND_HAS_STREAM=0
+"$FIND" --help 2>&1 | grep -q -- '--stream' && FIND_HAS_STREAM=1
 FIND_HAS_STATS=0
 "$FIND" --help 2>&1 | grep -q -- '--stats' && FIND_HAS_STATS=1
 STATS=$(mktemp)
@@ -111,6 +148,11 @@ for n in "${SIZES[@]}"; do
     if [ $FIND_HAS_FAST = 1 ]; then
         : >"$STATS"
         measure tarvo-find-fast "$n" "$FIND" --json --fast "${stats[@]}"
+    fi
+    if [ $FIND_HAS_STREAM = 1 ]; then
+        : >"$STATS"
+        measure tarvo-find-fast-1500 "$n" "$FIND" --json --fast --quiet 1500 "${stats[@]}"
+        measure_stream "$n" --fast
     fi
     kill "$SIM_PID"; wait "$SIM_PID" 2>/dev/null || true
     SIM_PID=
