@@ -117,8 +117,9 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
     FindOptions options;
     app.add_flag("--fast", options.fast,
                  "Quick search: ask every network at once and end when the answers\n"
-                 "have stopped coming: 3 times the slowest first answer of a unit\n"
-                 "so far after the last new unit, at least 0.3 s and at most 1.5 s.\n"
+                 "have stopped: 0.2 s after the last new unit, and not before 1.5\n"
+                 "times the time the slowest unit so far took to answer (at most\n"
+                 "1.5 s from the start).\n"
                  "It can miss a unit that answers much later than the others (a busy\n"
                  "unit, one behind a slow link); the default search waits 2 s after\n"
                  "every answer. See --quiet and --timeout");
@@ -141,7 +142,7 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                  "(the keys of --json), then the line {\"done\": true, \"units\": N}");
     std::vector<std::string> targetTexts;
     app.add_option("--target", targetTexts,
-                   "Also send the request to A.B.C.D (a unit's own address) or to the\n"
+                   "Send the request to A.B.C.D (a unit's own address) or to the\n"
                    "directed broadcast of the routed subnet A.B.C.D/P; repeat for more.\n"
                    "Alone it asks only the targets; with --interface, those too")
         ->option_text("A.B.C.D[/P]")

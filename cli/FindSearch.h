@@ -222,7 +222,9 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
             outcome.end = SearchEnd::kBudgetRanOut;
             break;
         }
-        platform::SleepMs(config.pollMs);
+        // The quick search's end is seen within 10 ms: its whole length is a
+        // few tenths of a second.
+        platform::SleepMs(config.quick ? std::min(config.pollMs, 10) : config.pollMs);
     }
     reply.StopSearch();
     noteRecords();

@@ -197,16 +197,20 @@ bool CReply::ReceiveWindow() {
     }
 }
 
-int QuietTimeMs(const QuickSearchTiming& timing, std::int64_t slowestFirstAnswerMs) {
+std::int64_t QuickSearchEndMs(const QuickSearchTiming& timing, std::int64_t lastActivityMs,
+                              std::int64_t slowestFirstAnswerMs) {
     if (timing.quietMs > 0) {
-        return timing.quietMs;
+        return lastActivityMs + timing.quietMs;
     }
+    const std::int64_t quietEnd = lastActivityMs + timing.quietFloorMs;
     if (slowestFirstAnswerMs < 0) {
-        return timing.quietFloorMs;
+        return quietEnd;
     }
-    const std::int64_t scaled = slowestFirstAnswerMs * timing.quietFactor;
-    return static_cast<int>(std::clamp<std::int64_t>(
-        scaled, timing.quietFloorMs, std::max(timing.quietFloorMs, timing.quietCapMs)));
+    // Past the cap first, so that the product cannot overflow.
+    const std::int64_t spreadEnd = std::min<std::int64_t>(
+        std::min<std::int64_t>(slowestFirstAnswerMs, timing.quietCapMs) * timing.quietPercent / 100,
+        timing.quietCapMs);
+    return std::max(quietEnd, spreadEnd);
 }
 
 unsigned CReply::QuickSearchThreadProc(CReply* self) {
@@ -232,7 +236,8 @@ unsigned CReply::QuickSearchThreadProc(CReply* self) {
             continue;
         }
         if (roundsSent >= t.rounds &&
-            now - std::max(lastSend, lastNew) >= QuietTimeMs(t, slowestFirstAnswer)) {
+            now - start >=
+                QuickSearchEndMs(t, std::max(lastSend, lastNew) - start, slowestFirstAnswer)) {
             break;
         }
         bool newUnit = false;

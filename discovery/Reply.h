@@ -17,22 +17,25 @@
 struct QuickSearchTiming {
     int rounds = 2;        // requests to every interface, in case one is lost
     int roundGapMs = 100;  // between rounds
-    // Ends this long after the last request and the last new unit. With 0 the
-    // time follows the network itself: quietFactor times the slowest first
-    // answer of a unit so far (from the first request), between the floor and
-    // the cap. A network whose units all answer within 100 ms is done 0.3 s
-    // after its last new unit, where a fixed time would have to suit the
-    // slowest network anyone has.
+    // With quietMs set, ends that long after the last request and the last new
+    // unit. With 0 the wait follows the network itself: floor after the last
+    // request and the last new unit, and not before quietPercent of the
+    // slowest first answer of a unit so far (counted from the start, so a
+    // burst that takes the units' side or this socket a while to drain counts
+    // too), that deadline never past the cap. A network whose units all answer
+    // within 100 ms is done 0.2 s after its last new unit, where a fixed time
+    // would have to suit the slowest network anyone has.
     int quietMs = 0;
-    int quietFactor = 3;
-    int quietFloorMs = 300;
+    int quietPercent = 150;
+    int quietFloorMs = 200;
     int quietCapMs = 1500;
     int timeoutMs = 30000;  // ends at the latest this long after the start
 };
 
-// The quiet time a quick search waits, given the slowest first answer so far
-// (negative while none came).
-int QuietTimeMs(const QuickSearchTiming& timing, std::int64_t slowestFirstAnswerMs);
+// When a quick search ends, in ms from its start, given the last request or
+// new unit and the slowest first answer so far (negative while none came).
+std::int64_t QuickSearchEndMs(const QuickSearchTiming& timing, std::int64_t lastActivityMs,
+                              std::int64_t slowestFirstAnswerMs);
 
 struct ReplyOptions {
     std::uint16_t localPort = discovery::kLocalPort;

@@ -376,45 +376,56 @@ TEST_F(QuickSearchTest, DeadlineEndsASearchThatKeepsFindingUnits) {
     EXPECT_TRUE(ended);
 }
 
-TEST(QuickSearchQuiet, FollowsTheSlowestFirstAnswerBetweenFloorAndCap) {
-    QuickSearchTiming t;  // factor 3, floor 300, cap 1500
+TEST(QuickSearchQuiet, EndFollowsTheSlowestFirstAnswerUpToTheCap) {
+    QuickSearchTiming t;  // 150%, floor 200, cap 1500
     struct Case {
         int fixedMs;
+        std::int64_t lastActivityMs;
         std::int64_t slowestMs;
-        int quietMs;
+        std::int64_t endMs;
     };
     const Case cases[] = {
-        {0, -1, 300},   {0, 0, 300},        {0, 60, 300},     {0, 100, 300},
-        {0, 101, 303},  {0, 400, 1200},     {0, 1000, 1500},  {0, 1'000'000'000'000, 1500},
-        {250, -1, 250}, {2000, 1000, 2000}, {2000, 10, 2000},
+        {0, 100, -1, 300},                   // nobody answered: the floor after the last request
+        {0, 100, 100, 300},                  // a quick network: the floor after its last unit
+        {0, 300, 300, 500},                  // a burst that took a while: still the floor after it
+        {0, 600, 600, 900},                  // slow answers: half as long again
+        {0, 900, 320, 1100},                 // a late new unit: the floor after it
+        {0, 400, 1200, 1500},                // the cap
+        {0, 1400, 1'000'000'000'000, 1600},  // past the cap, the floor after the last unit
+        {250, 100, -1, 350},                 // a fixed quiet time ignores the answers
+        {2000, 100, 1000, 2100},
     };
     for (const Case& c : cases) {
         t.quietMs = c.fixedMs;
-        EXPECT_EQ(QuietTimeMs(t, c.slowestMs), c.quietMs) << c.fixedMs << " " << c.slowestMs;
+        EXPECT_EQ(QuickSearchEndMs(t, c.lastActivityMs, c.slowestMs), c.endMs)
+            << c.fixedMs << " " << c.lastActivityMs << " " << c.slowestMs;
     }
 }
 
-// The derived quiet time over a real socket: a unit answering 250 ms after the
-// request makes the wait 750 ms, so one answering 400 ms after it is still
-// listed, where the floor alone (300 ms) would have ended the search first.
-TEST_F(QuickSearchTest, SlowFirstAnswerLengthensTheQuietTime) {
+// The derived wait over a real socket, with a floor and share that make it
+// show soon: a unit answering 200 ms after the request keeps the search open
+// until 600 ms, so a second one answering at 560 ms is still listed, where the
+// floor alone (300 ms after the last new unit) would have ended it at 500 ms.
+TEST_F(QuickSearchTest, SlowFirstAnswerLengthensTheWait) {
     MakeReply(false);
     QuickSearchTiming timing;
     timing.rounds = 1;
+    timing.quietFloorMs = 300;
+    timing.quietPercent = 300;
     const auto t0 = std::chrono::steady_clock::now();
     StartQuick(timing);
     ASSERT_TRUE(m_units.NextRequest(2000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Reply(Reply130(0x0012AB34CD56));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::this_thread::sleep_for(std::chrono::milliseconds(360));
     Reply(Reply130(0x0012AB34CD57));
     ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 5000));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
             .count();
     EXPECT_EQ(m_store.GetDeviceCount(), 2);
-    // The second unit's own 650 ms make the wait 1.95 s, cut to the cap of 1.5 s.
-    EXPECT_GE(ms, 650 + 1500);
+    // The second unit's own 560 ms move the end to 1.5 s, the cap.
+    EXPECT_GE(ms, 1500);
 }
 
 TEST_F(QuickSearchTest, StopEndsItPromptly) {
