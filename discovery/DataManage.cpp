@@ -71,7 +71,7 @@ std::string CDataManage::EncodeRecord(const DeviceInfo& info) {
 
 int CDataManage::AddDevice(const DeviceInfo& info) {
     const int count = m_nDeviceCount.load(std::memory_order_relaxed);
-    if (count >= kMaxRecords) {
+    if (count >= m_nMaxRecords) {
         m_bLimitReached.store(true, std::memory_order_release);
         return -1;
     }

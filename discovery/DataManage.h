@@ -40,8 +40,12 @@ public:
         m_bLimitReached.store(false, std::memory_order_relaxed);
         m_nDeviceCount.store(0, std::memory_order_release);
     }
-    // True once AddDevice has refused a record because the store held
-    // kMaxRecords; cleared by ClearDevices.
+    // The most records one search keeps: kMaxRecords unless a test lowers it,
+    // so that a full store can be reached without a flood of replies.
+    void SetMaxRecords(int n) { m_nMaxRecords = n; }
+    int GetMaxRecords() const { return m_nMaxRecords; }
+    // True once AddDevice has refused a record because the store held its
+    // most records; cleared by ClearDevices.
     bool LimitReached() const { return m_bLimitReached.load(std::memory_order_acquire); }
     void GetDevice(int index, DeviceInfo& out) const;
 
@@ -64,4 +68,5 @@ private:
     std::atomic<int> m_nDeviceCount{0};
     std::atomic<bool> m_bLimitReached{false};
     int m_nCapacity = 0;
+    int m_nMaxRecords = kMaxRecords;
 };

@@ -266,13 +266,18 @@ TEST_F(BurstTest, ABurstOfRepliesIsTakenWhole) {
     EXPECT_EQ(last.mac, 0x020000000000u + kUnits - 1);
 }
 
+// A store full after a few hundred replies: the full store's rules are the
+// same at any size, and the real 65,536 would take a flood that loopback under
+// a loaded machine (or Wine) does not carry whole.
+constexpr int kSmallLimit = 300;
+
 // Fills the store to its limit with distinct units, in batches the socket's
 // buffer holds whole. Returns the next unused MAC.
 std::uint64_t FillStore(LoopbackUnits& units, std::uint16_t port, const CDataManage& store) {
-    constexpr int kBatch = 2048;
+    constexpr int kBatch = 100;
     std::uint64_t mac = 0x0C0000000000;
-    while (store.GetDeviceCount() < CDataManage::kMaxRecords) {
-        const int target = std::min(store.GetDeviceCount() + kBatch, CDataManage::kMaxRecords);
+    while (store.GetDeviceCount() < store.GetMaxRecords()) {
+        const int target = std::min(store.GetDeviceCount() + kBatch, store.GetMaxRecords());
         for (int i = store.GetDeviceCount(); i < target; ++i) {
             units.Send(Reply130(mac++), port);
         }
@@ -285,6 +290,7 @@ std::uint64_t FillStore(LoopbackUnits& units, std::uint16_t port, const CDataMan
 }
 
 TEST_F(BurstTest, AFullStoreNeitherStoresNorRestartsTheWindow) {
+    m_store.SetMaxRecords(kSmallLimit);
     MakeReply(true);
     Start();
     ASSERT_TRUE(Request());
@@ -294,7 +300,7 @@ TEST_F(BurstTest, AFullStoreNeitherStoresNorRestartsTheWindow) {
     Reply(Reply130(mac++));
     ASSERT_TRUE(WaitFor([&] { return m_store.LimitReached(); }, 2000));
     ASSERT_TRUE(m_clock.Settle());
-    EXPECT_EQ(m_store.GetDeviceCount(), CDataManage::kMaxRecords);
+    EXPECT_EQ(m_store.GetDeviceCount(), kSmallLimit);
     // Two seconds after the last stored record, one after the refused one.
     m_clock.now += 1;
     EXPECT_TRUE(m_units.NextRequest(2000)) << "a refused reply held the window open";
@@ -309,6 +315,7 @@ protected:
 };
 
 TEST_F(QuickSearchTest, RepliesAFullStoreRefusesAreNoNewUnits) {
+    m_store.SetMaxRecords(kSmallLimit);
     MakeReply(false);
     QuickSearchTiming timing;
     timing.rounds = 1;
@@ -329,7 +336,7 @@ TEST_F(QuickSearchTest, RepliesAFullStoreRefusesAreNoNewUnits) {
         15000);
     EXPECT_TRUE(ended);
     EXPECT_TRUE(m_store.LimitReached());
-    EXPECT_EQ(m_store.GetDeviceCount(), CDataManage::kMaxRecords);
+    EXPECT_EQ(m_store.GetDeviceCount(), kSmallLimit);
 }
 
 TEST_F(QuickSearchTest, EndsOnceRepliesStopComing) {
