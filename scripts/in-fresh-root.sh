@@ -140,55 +140,8 @@ if [ ${#host_missing[@]} -gt 0 ]; then
 fi
 [ -s "$KEYRING" ] || die "no archive keyring at $KEYRING"
 
-# Prints "URI SUITE" for each enabled binary-package entry of the host's apt
-# sources, in both the one-line and the deb822 formats.
-apt_entries() {
-    local f
-    for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$f" ] || continue
-        # deb [options] URI SUITE COMPONENTS...
-        sed -e 's/#.*//' -e 's/\[[^]]*\]//' "$f" |
-            awk '$1 == "deb" && NF >= 3 { print $2, $3 }'
-    done
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$f" ] || continue
-        # Stanzas split by blank lines; continuation lines start with a space.
-        sed -e '/^#/d' "$f" | awk '
-            function flush(   i, j, nu, ns, u, s) {
-                if (types ~ /(^| )deb( |$)/ && tolower(enabled) != "no") {
-                    nu = split(uris, u, " "); ns = split(suites, s, " ")
-                    for (i = 1; i <= nu; i++) for (j = 1; j <= ns; j++) print u[i], s[j]
-                }
-                types = uris = suites = ""; enabled = "yes"; last = ""
-            }
-            BEGIN { enabled = "yes" }
-            /^[ \t]*$/ { flush(); next }
-            /^[ \t]/ { if (last == "uris") uris = uris " " $0
-                       if (last == "suites") suites = suites " " $0
-                       if (last == "types") types = types " " $0
-                       next }
-            {
-                key = tolower($0); sub(/:.*/, "", key)
-                val = $0; sub(/^[^:]*:[ \t]*/, "", val)
-                last = key
-                if (key == "types") types = val
-                else if (key == "uris") uris = val
-                else if (key == "suites") suites = val
-                else if (key == "enabled") enabled = val
-            }
-            END { flush() }'
-    done
-}
-
-# The host's own release names its main suite (its codename); the entry
-# serving that suite is a Debian mirror, whatever release the host runs.
-host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-$SUITE}")
-entries=$(apt_entries | tr -s ' \t' ' ')
-MIRROR=${TARVO_MIRROR:-$(awk -v c="$host_codename" '$2 == c { print $1; exit }' <<<"$entries")}
-SECURITY=${TARVO_SECURITY_MIRROR:-$(awk -v c="$host_codename-security" '$2 == c { print $1; exit }' <<<"$entries")}
-[ -n "$MIRROR" ] || die "no apt source of suite '$host_codename' in /etc/apt: set TARVO_MIRROR"
-MIRROR=${MIRROR%/}
-SECURITY=${SECURITY%/}
+. "$(dirname "${BASH_SOURCE[0]}")/apt-mirror.sh"
+apt_mirror || die "no apt source of this release's main suite in /etc/apt: set TARVO_MIRROR"
 log "mirror $MIRROR${SECURITY:+, security $SECURITY}"
 
 # ---- the root, and its removal ---------------------------------------------
