@@ -23,7 +23,7 @@ PACKAGES=(
     googletest                              # GoogleTest's sources, built by the Windows toolchain
     wine64                                  # running the Windows programs and their tests
     librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
-    dpkg-dev                                # dpkg-shlibdeps: the Debian package's dependencies (cpack)
+    dpkg-dev file                           # dpkg-shlibdeps and file: the Debian package's dependencies (cpack)
     desktop-file-utils appstream            # desktop-file-validate, appstreamcli: checking the launcher entry and metainfo
     debootstrap                             # the clean root the Debian package is installed into by the test
 )
