@@ -15,21 +15,8 @@ LISTER=${2:?path to tarvo-lister}
 net_require_root
 . "$HERE/lister.sh"
 lister_require_tools Xvfb xdotool xclip
-lister_fail_extra() {
-    echo "--- stand-in browser's launches:"
-    cat "$BROWSER_LOG" 2>/dev/null || true
-}
 
-net_up keys
-trap lister_cleanup EXIT
-ip -n "$NS_S" addr del 10.201.2.1/24 dev s2
-net_add_unit_addr 1 10
-net_add_unit_addr 1 11
-net_add_unit_addr 1 21
-sim_start --unit 128,0012AB34CD56,0x0137,10.201.1.10 \
-    --unit 130,0012AB34CD57,0x0201,10.201.1.11 \
-    --unit 128,A0B1C2D3E4F6,0x0136,10.201.1.21
-install_recorder_browser
+rows_lan_up keys
 
 # Room for the window at twice the scale.
 start_xvfb 2560x2048x24

@@ -203,3 +203,24 @@ EOF
 x-scheme-handler/http=tarvo-recorder.desktop
 EOF
 }
+
+# The row-action tests' LAN: one network (one 7 s budget) with two units that
+# have a page and a TARVO-G20A below 1.37 that has none, and the stand-in
+# browser; failures also show the browser's launches. Call after sourcing
+# netns.sh and this file; TAG names the namespaces.
+rows_lan_up() {
+    lister_fail_extra() {
+        echo "--- stand-in browser's launches:"
+        cat "$BROWSER_LOG" 2>/dev/null || true
+    }
+    net_up "$1"
+    trap lister_cleanup EXIT
+    ip -n "$NS_S" addr del 10.201.2.1/24 dev s2
+    net_add_unit_addr 1 10
+    net_add_unit_addr 1 11
+    net_add_unit_addr 1 21
+    sim_start --unit 128,0012AB34CD56,0x0137,10.201.1.10 \
+        --unit 130,0012AB34CD57,0x0201,10.201.1.11 \
+        --unit 128,A0B1C2D3E4F6,0x0136,10.201.1.21
+    install_recorder_browser
+}
