@@ -1,13 +1,23 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs and their tests with Debian's mingw-w64:
-# the core, tarvo-find.exe, tarvo-unitsim.exe, and the unit and engine tests.
+# the core, tarvo-find.exe, tarvo-unitsim.exe, the desktop program
+# TARVOlister.exe with its resources, its installer, and the unit and engine
+# tests. wxWidgets for Windows comes from scripts/build-wx-windows.sh, which
+# builds it once (about 20 minutes) into a cache outside the clone.
 # Usage: scripts/build-windows.sh [DIR] [extra cmake args...]   (DIR: build-windows)
 # `ctest --test-dir DIR` then runs the tests under Wine. -O2, not -O3: GCC 12 warns
 # falsely (-Wrestrict) inside std::string at -O3.
+# TARVO_WINDOWS_GUI=0 leaves the desktop program, and so wxWidgets, out.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DIR=${1:-$ROOT/build-windows}
 shift || true
+GUI=(-DTARVO_BUILD_GUI=OFF)
+if [ "${TARVO_WINDOWS_GUI:-1}" != 0 ]; then
+    WX_CONFIG=$("$ROOT/scripts/build-wx-windows.sh" | tail -n1)
+    GUI=(-DTARVO_BUILD_GUI=ON -DwxWidgets_CONFIG_EXECUTABLE="$WX_CONFIG")
+fi
 cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF "$@" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${GUI[@]}" \
+    -DTARVO_BUILD_BENCH=OFF "$@" >/dev/null
 cmake --build "$DIR"

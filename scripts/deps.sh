@@ -23,6 +23,8 @@ PACKAGES=(
     googletest                              # GoogleTest's sources, built by the Windows toolchain
     wine64                                  # running the Windows programs and their tests
     librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
+    icoutils                                # icotool: the Windows icon; wrestool: checking the .exe's resources
+    nsis                                    # makensis: the Windows installer
     dpkg-dev file                           # dpkg-shlibdeps and file: the Debian package's dependencies (cpack)
     desktop-file-utils appstream            # desktop-file-validate, appstreamcli: checking the launcher entry and metainfo
     debootstrap                             # the clean root the Debian package is installed into by the test

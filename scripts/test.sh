@@ -3,7 +3,8 @@
 # network tests when root) and its Debian package installed into a clean root,
 # then the core and its tests under ASan+UBSan and under TSan, with GCC and
 # with clang (each sees races and faults the other misses), a short libFuzzer
-# run of the core's parsers, and the Windows build with its tests under Wine.
+# run of the core's parsers, and the Windows build with its tests under Wine,
+# its installer and its desktop program end to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -32,9 +33,12 @@ done
 echo "== fuzz: every target for a bounded time"
 scripts/fuzz.sh
 
-echo "== build and test: Windows (mingw-w64), unit and engine tests under Wine"
+echo "== build and test: Windows (mingw-w64; wxWidgets for Windows from its cache, or built), unit and engine tests under Wine"
 scripts/build-windows.sh build-windows
 ctest --test-dir build-windows --output-on-failure -j"$JOBS"
 echo "== network test: tarvo-find.exe under Wine in the two-network LAN"
 tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find \
     build-windows/bin/tarvo-find.exe
+echo "== desktop program under Wine: installer, Find, rows, clicks, uninstaller"
+tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tarvo-lister-1.0.0-win64-setup.exe \
+    build-windows/bin/listview_rows.exe

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/ffile.h>
-#include <wx/filefn.h>
 #include <wx/listctrl.h>
-#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -16,6 +13,7 @@
 #include "discovery/ResultRows.h"
 #include "ui/DialogUnits.h"
 #include "ui/DlgProg.h"
+#include "ui/RowDump.h"
 
 namespace {
 
@@ -61,8 +59,8 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     m_btnFind =
         new wxButton(this, wxids::FromResource(res::IDC_FIND), "Find", pos(kFindDu), size(kFindDu));
     // Report view, several rows selectable, no sorting of its own.
-    m_listDevices = new CDeviceListCtrl(this, wxids::FromResource(res::IDC_DEVICE_LIST),
-                                        pos(kListDu), size(kListDu), wxLC_REPORT | wxBORDER_SIMPLE);
+    m_listDevices = NewDeviceList(wxids::FromResource(res::IDC_DEVICE_LIST), pos(kListDu),
+                                  size(kListDu), wxLC_REPORT | wxBORDER_SIMPLE);
     m_staticHintLeft =
         new wxStaticText(this, wxids::FromResource(res::IDC_HINT_LEFT), kHintLeftText,
                          pos(kHintLeftDu), size(kHintLeftDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
@@ -180,42 +178,6 @@ void CTARVOlisterView::OnFind() {
     RunSearch();
     EnableControls(true);
 }
-
-namespace {
-
-// For the end-to-end tests only: when TARVO_LISTER_DUMP_ROWS names a file,
-// every Find writes the list's rows there, one a line, the four column texts
-// separated by tabs. The program's own behaviour does not depend on it.
-constexpr const char* kDumpRowsVariable = "TARVO_LISTER_DUMP_ROWS";
-
-void DumpRowsForTests(const wxListCtrl& list) {
-    wxString path;
-    if (!wxGetEnv(kDumpRowsVariable, &path) || path.empty()) {
-        return;
-    }
-    // Written beside the file and renamed over it, so that a reader never
-    // sees half a list. A file that cannot be written is passed over quietly.
-    wxLogNull quiet;
-    const wxString partial = path + ".partial";
-    wxFFile out(partial, "wb");
-    bool written = out.IsOpened();
-    // A line at a time: the whole list as one text would be several times the
-    // size of the rows, and the flood tests measure the program's peak memory.
-    for (long row = 0; written && row < list.GetItemCount(); ++row) {
-        wxString line;
-        for (int col = 0; col < list.GetColumnCount(); ++col) {
-            line << (col > 0 ? "\t" : "") << list.GetItemText(row, col);
-        }
-        line << "\n";
-        written = out.Write(line, wxConvUTF8);
-    }
-    if (!written || !out.Close()) {
-        return;
-    }
-    wxRenameFile(partial, path, true);
-}
-
-}  // namespace
 
 void CTARVOlisterView::RunSearch() {
     // The dialog stops the worker on every way out, so the store is settled

@@ -89,6 +89,11 @@ private:
     CDataManage& m_store;
 
 private:
+    // The list, made in the way that lets its rows report clicks on this
+    // system, and what connects those clicks to the handlers above.
+    CDeviceListCtrl* NewDeviceList(wxWindowID id, const wxPoint& pos, const wxSize& size,
+                                   long style);
+    void BindRowClicks();
     // Connects the list's clicks on rows and headers to the handlers above.
     void BindListActions();
     void OnRowMouse(wxMouseEvent& event);

@@ -101,13 +101,9 @@ int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
 void CTARVOlisterView::BindListActions() {
     m_listDevices->Bind(wxEVT_LIST_COL_CLICK,
                         [this](wxListEvent& event) { OnColumnClickDeviceList(event.GetColumn()); });
-    wxWindow* rows = GetRowClickWindow();
-    rows->Bind(wxEVT_LEFT_DOWN, &CTARVOlisterView::OnRowMouse, this);
-    rows->Bind(wxEVT_LEFT_UP, &CTARVOlisterView::OnRowMouse, this);
-    rows->Bind(wxEVT_RIGHT_DOWN, &CTARVOlisterView::OnRowMouse, this);
-    rows->Bind(wxEVT_RIGHT_UP, &CTARVOlisterView::OnRowMouse, this);
+    BindRowClicks();
     // Keys go to the window that has the focus, which is the rows' own one.
-    rows->Bind(wxEVT_KEY_DOWN, &CTARVOlisterView::OnRowKey, this);
+    GetRowClickWindow()->Bind(wxEVT_KEY_DOWN, &CTARVOlisterView::OnRowKey, this);
 }
 
 long CTARVOlisterView::KeyboardRow() const {
@@ -154,32 +150,6 @@ long CTARVOlisterView::RowAt(const wxPoint& point) const {
     int flags = 0;
     const long item = m_listDevices->HitTest(point, flags);
     return (flags & wxLIST_HITTEST_ONITEM) != 0 ? item : -1;
-}
-
-void CTARVOlisterView::OnRowMouse(wxMouseEvent& event) {
-    // The list selects and tracks rows as usual.
-    event.Skip();
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_LEFT_DOWN) {
-        m_bLeftDownOnRows = true;
-        return;
-    }
-    if (type == wxEVT_RIGHT_DOWN) {
-        m_bRightDownOnRows = true;
-        return;
-    }
-    // Like the system's list, a click counts when the button comes up again.
-    bool& wasDown = type == wxEVT_LEFT_UP ? m_bLeftDownOnRows : m_bRightDownOnRows;
-    if (!wasDown) {
-        return;
-    }
-    wasDown = false;
-    const long item = RowAt(event.GetPosition());
-    if (type == wxEVT_LEFT_UP) {
-        OnClickDeviceList(item);
-    } else {
-        OnRClickDeviceList(item);
-    }
 }
 
 void CTARVOlisterView::OnClickDeviceList(long item) {

@@ -1,0 +1,153 @@
+// Test helper, run under Wine beside the desktop program: prints what the
+// program's list view shows, read from outside through the list view's own
+// messages, as the system's accessibility tools read it. One line per row,
+// top to bottom: the row's centre on the screen (x, y), then the texts of its
+// columns, all separated by tabs; the window's text and the column headings
+// come first, on a line starting with "#".
+//
+// Usage: listview_rows.exe [CAPTION]    (default "TARVO lister")
+// Exit status: 0 listed, 2 no such window or no list view in it.
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTextChars = 1024;
+
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    out.resize(static_cast<std::size_t>(size - 1));
+    return out;
+}
+
+BOOL CALLBACK FindList(HWND child, LPARAM found) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpiW(name, WC_LISTVIEWW) == 0) {
+        *reinterpret_cast<HWND*>(found) = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A block of the list's own process, which its messages read and write.
+class RemoteBlock {
+public:
+    RemoteBlock(HANDLE process, std::size_t size)
+        : m_process(process),
+          m_address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {}
+    ~RemoteBlock() {
+        if (m_address != nullptr) {
+            VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+        }
+    }
+    RemoteBlock(const RemoteBlock&) = delete;
+    RemoteBlock& operator=(const RemoteBlock&) = delete;
+
+    char* At(std::size_t offset) const { return static_cast<char*>(m_address) + offset; }
+    bool Valid() const { return m_address != nullptr; }
+    bool Write(std::size_t offset, const void* data, std::size_t size) const {
+        return WriteProcessMemory(m_process, At(offset), data, size, nullptr) != 0;
+    }
+    bool Read(std::size_t offset, void* data, std::size_t size) const {
+        return ReadProcessMemory(m_process, At(offset), data, size, nullptr) != 0;
+    }
+
+private:
+    HANDLE m_process;
+    void* m_address;
+};
+
+// LVM_GETITEMTEXTW for lists (header == false) or HDM_GETITEMW for headings.
+std::string RemoteText(const RemoteBlock& block, HWND window, int row, int column, bool header) {
+    constexpr std::size_t kTextOffset = 512;
+    wchar_t text[kTextChars] = {};
+    block.Write(kTextOffset, text, sizeof(text));
+    if (header) {
+        HDITEMW item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = reinterpret_cast<LPWSTR>(block.At(kTextOffset));
+        item.cchTextMax = kTextChars;
+        block.Write(0, &item, sizeof(item));
+        SendMessageW(window, HDM_GETITEMW, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(block.At(0)));
+    } else {
+        LVITEMW item = {};
+        item.iSubItem = column;
+        item.pszText = reinterpret_cast<LPWSTR>(block.At(kTextOffset));
+        item.cchTextMax = kTextChars;
+        block.Write(0, &item, sizeof(item));
+        SendMessageW(window, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(block.At(0)));
+    }
+    block.Read(kTextOffset, text, sizeof(text));
+    text[kTextChars - 1] = L'\0';
+    return Utf8(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string caption = argc > 1 ? argv[1] : "TARVO lister";
+    HWND frame = FindWindowA(nullptr, caption.c_str());
+    HWND list = nullptr;
+    if (frame != nullptr) {
+        EnumChildWindows(frame, FindList, reinterpret_cast<LPARAM>(&list));
+    }
+    if (list == nullptr) {
+        std::fprintf(stderr, "listview_rows: no list view in a window \"%s\"\n", caption.c_str());
+        return 2;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(list, &pid);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process == nullptr) {
+        std::fprintf(stderr, "listview_rows: cannot open the list's process\n");
+        return 2;
+    }
+    {
+        RemoteBlock block(process, 512 + sizeof(wchar_t) * kTextChars);
+        if (!block.Valid()) {
+            std::fprintf(stderr, "listview_rows: no memory in the list's process\n");
+            CloseHandle(process);
+            return 2;
+        }
+        HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+        const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+        std::printf("#%s", caption.c_str());
+        for (int column = 0; column < columns; ++column) {
+            std::printf("\t%s", RemoteText(block, header, 0, column, true).c_str());
+        }
+        std::printf("\n");
+        const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+        for (int row = 0; row < rows; ++row) {
+            RECT bounds = {};
+            bounds.left = LVIR_BOUNDS;
+            block.Write(0, &bounds, sizeof(bounds));
+            SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                         reinterpret_cast<LPARAM>(block.At(0)));
+            block.Read(0, &bounds, sizeof(bounds));
+            // The first column's centre: a click there is on the row in any view.
+            POINT centre = {bounds.left + 30, (bounds.top + bounds.bottom) / 2};
+            ClientToScreen(list, &centre);
+            std::printf("%ld\t%ld", centre.x, centre.y);
+            for (int column = 0; column < columns; ++column) {
+                std::printf("\t%s", RemoteText(block, list, row, column, false).c_str());
+            }
+            std::printf("\n");
+        }
+    }
+    CloseHandle(process);
+    return 0;
+}

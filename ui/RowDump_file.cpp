@@ -1,0 +1,40 @@
+#include "ui/RowDump.h"
+
+#include <wx/ffile.h>
+#include <wx/filefn.h>
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+namespace {
+
+constexpr const char* kDumpRowsVariable = "TARVO_LISTER_DUMP_ROWS";
+
+}  // namespace
+
+void DumpRowsForTests(const wxListCtrl& list) {
+    wxString path;
+    if (!wxGetEnv(kDumpRowsVariable, &path) || path.empty()) {
+        return;
+    }
+    // Written beside the file and renamed over it, so that a reader never
+    // sees half a list. A file that cannot be written is passed over quietly.
+    wxLogNull quiet;
+    const wxString partial = path + ".partial";
+    wxFFile out(partial, "wb");
+    bool written = out.IsOpened();
+    // A line at a time: the whole list as one text would be several times the
+    // size of the rows, and the flood tests measure the program's peak memory.
+    for (long row = 0; written && row < list.GetItemCount(); ++row) {
+        wxString line;
+        for (int col = 0; col < list.GetColumnCount(); ++col) {
+            line << (col > 0 ? "\t" : "") << list.GetItemText(row, col);
+        }
+        line << "\n";
+        written = out.Write(line, wxConvUTF8);
+    }
+    if (!written || !out.Close()) {
+        return;
+    }
+    wxRenameFile(partial, path, true);
+}

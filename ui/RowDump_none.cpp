@@ -1,0 +1,3 @@
+#include "ui/RowDump.h"
+
+void DumpRowsForTests(const wxListCtrl& /*list*/) {}
