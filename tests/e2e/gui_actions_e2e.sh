@@ -22,14 +22,7 @@ start_xvfb
 start_lister XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config"
 
 find_once
-T=$'\t'
-want=$(sort <<EOF
-TARVO-G20A${T}0012AB34CD56${T}http://10.201.1.10/ek2km/login?guid=ON${T}1.37
-TARVO-57L${T}0012AB34CD57${T}http://10.201.1.11/w390z/login?guid=ON${T}2.01
-TARVO-G20A${T}A0B1C2D3E4F6${T}${T}1.36
-EOF
-)
-[ "$want" = "$(cat "$ROWS.sorted")" ] || { cat "$ROWS"; fail "the list does not hold the three units"; }
+[ "$ROWS_LAN_WANT" = "$(cat "$ROWS.sorted")" ] || { cat "$ROWS"; fail "the list does not hold the three units"; }
 # The URL of each row, top to bottom, in the order the units answered.
 mapfile -t URLS < <(cut -f3 "$ROWS")
 

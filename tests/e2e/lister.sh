@@ -64,14 +64,20 @@ start_lister() {
         GDK_BACKEND=x11 NO_AT_BRIDGE=1 TARVO_LISTER_DUMP_ROWS="$ROWS" "$@" \
         "$LISTER" >"$WORK/lister.log" 2>&1 &
     LISTER_PID=$!
+    wait_main_window 200
+}
+
+# Waits up to $1 twentieths of a second for the main window of $LISTER_PID;
+# sets WIN.
+wait_main_window() {
     WIN=
-    for _ in $(seq 1 200); do
+    for _ in $(seq 1 "$1"); do
         WIN=$(xdotool search --onlyvisible --name '^TARVO lister$' 2>/dev/null | head -n1) || true
         [ -n "$WIN" ] && break
-        kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended at start-up"
+        kill -0 "$LISTER_PID" 2>/dev/null || fail "the program ended at start-up"
         sleep 0.05
     done
-    [ -n "$WIN" ] || fail "no main window"
+    [ -n "$WIN" ] || fail "no main window 'TARVO lister'"
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -207,7 +213,8 @@ EOF
 # The row-action tests' LAN: one network (one 7 s budget) with two units that
 # have a page and a TARVO-G20A below 1.37 that has none, and the stand-in
 # browser; failures also show the browser's launches. Call after sourcing
-# netns.sh and this file; TAG names the namespaces.
+# netns.sh and this file; TAG names the namespaces. ROWS_LAN_WANT gets the
+# rows a Find must list, sorted.
 rows_lan_up() {
     lister_fail_extra() {
         echo "--- stand-in browser's launches:"
@@ -223,4 +230,11 @@ rows_lan_up() {
         --unit 130,0012AB34CD57,0x0201,10.201.1.11 \
         --unit 128,A0B1C2D3E4F6,0x0136,10.201.1.21
     install_recorder_browser
+    local t=$'\t'
+    ROWS_LAN_WANT=$(sort <<EOF
+TARVO-G20A${t}0012AB34CD56${t}http://10.201.1.10/ek2km/login?guid=ON${t}1.37
+TARVO-57L${t}0012AB34CD57${t}http://10.201.1.11/w390z/login?guid=ON${t}2.01
+TARVO-G20A${t}A0B1C2D3E4F6${t}${t}1.36
+EOF
+    )
 }

@@ -85,14 +85,8 @@ done
 # --- Start the installed program.
 in_wine "C:\\Program Files\\TARVO lister\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
 LISTER_PID=$!
-WIN=
-for _ in $(seq 1 400); do
-    WIN=$(xdotool search --onlyvisible --name '^TARVO lister$' 2>/dev/null | head -n1) || true
-    [ -n "$WIN" ] && break
-    kill -0 "$LISTER_PID" 2>/dev/null || fail "TARVOlister.exe ended at start-up"
-    sleep 0.05
-done
-[ -n "$WIN" ] || fail "no main window 'TARVO lister'"
+# Wine starts slower than a Linux program.
+wait_main_window 400
 listview() { in_wine "$LISTVIEW_ROWS" 2>"$WORK/listview.err" | tr -d '\r'; }
 head=$(listview | head -n1)
 [ "$head" = $'#TARVO lister\tModel\tMAC address\tLocal URL\tFirmware Ver.' ] ||
@@ -107,14 +101,7 @@ echo "[ figure ] search dialog under Wine, one interface: $DIALOG_MS ms"
 [ "$DIALOG_MS" -le 20000 ] || fail "the dialog took $DIALOG_MS ms for a 7 s budget"
 
 listview | tail -n +2 >"$WORK/rows"
-T=$'\t'
-want=$(sort <<EOF
-TARVO-G20A${T}0012AB34CD56${T}http://10.201.1.10/ek2km/login?guid=ON${T}1.37
-TARVO-57L${T}0012AB34CD57${T}http://10.201.1.11/w390z/login?guid=ON${T}2.01
-TARVO-G20A${T}A0B1C2D3E4F6${T}${T}1.36
-EOF
-)
-[ "$want" = "$(cut -f3- "$WORK/rows" | sort)" ] || { cat "$WORK/rows"; fail "the list does not hold the three units"; }
+[ "$ROWS_LAN_WANT" = "$(cut -f3- "$WORK/rows" | sort)" ] || { cat "$WORK/rows"; fail "the list does not hold the three units"; }
 
 if [ -n "$SCREENSHOT" ]; then
     eval "$(xdotool getwindowgeometry --shell "$WIN")"
