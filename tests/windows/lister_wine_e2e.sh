@@ -11,7 +11,8 @@
 #   - a right click on a row copies exactly its URL (read with xclip from
 #     outside, through Wine's clipboard bridge), a left click opens exactly
 #     that URL through the Windows shell, which Wine hands to the XDG default
-#     browser: the test's recorder;
+#     browser: the test's recorder; Enter and the context-menu key do the
+#     same on the row with the keyboard focus;
 #   - File > Exit ends it, and the silent uninstaller removes it all.
 #
 # Usage: lister_wine_e2e.sh TARVO-UNITSIM SETUP.EXE LISTVIEW_ROWS.EXE [SCREENSHOT.png]
@@ -93,6 +94,8 @@ head=$(listview | head -n1)
     fail "list view: '$head'"
 
 # --- File > Find; the dialog stays for its budget: one network, 28 x 250 ms.
+# Without a window manager Wine then waits 2 s for the window manager to take
+# the hidden dialog away, so it is seen for about 9 s.
 seen=$(press_find) || fail "the search dialog did not appear after File > Find"
 gone=$(wait_dialog_gone) || fail "the search dialog did not close by itself (units not found?)"
 DIALOG_MS=$((gone - seen))
@@ -109,10 +112,35 @@ if [ -n "$SCREENSHOT" ]; then
     echo "screenshot: $SCREENSHOT"
 fi
 
+launches() { cat "$BROWSER_LOG" 2>/dev/null | wc -l; }
+wait_launches() {
+    for _ in $(seq 1 200); do
+        [ "$(launches)" -ge "$1" ] && break
+        sleep 0.05
+    done
+}
+expected_launches=()
+
+# --- Keys: after a Find the first row has the keyboard focus; Enter opens its
+# page, the context-menu key copies its URL (nothing for a row without one).
+url0=$(head -n1 "$WORK/rows" | cut -f5)
+xdotool windowfocus --sync "$WIN" key Return
+if [ -n "$url0" ]; then
+    expected_launches+=("1|$url0")
+    wait_launches 1
+fi
+xdotool windowfocus --sync "$WIN" key Menu
+if [ -n "$url0" ]; then
+    wait_shown '^Copied$' 50 || fail "no box \"Copied\" after the context-menu key"
+    [ "$(clipboard)" = "$url0" ] || fail "context-menu key: the clipboard holds '$(clipboard)', not '$url0'"
+    dismiss '^Copied$'
+else
+    ! wait_shown '^(Copied|Error)$' 10 || fail "a box came after the context-menu key on a row without URL"
+fi
+echo "keys on the first row: Enter and the context-menu key took '$url0'"
+
 # --- Row clicks, at each row's centre as the list view gives it. Fields are
 # split at a separator that is not white space, so an empty URL stays a field.
-launches() { cat "$BROWSER_LOG" 2>/dev/null | wc -l; }
-expected_launches=()
 while IFS=$'\x1f' read -r x y _model _mac url _firmware; do
     if [ -n "$url" ]; then
         xdotool mousemove "$x" "$y" sleep 0.1 click 3
@@ -125,10 +153,7 @@ while IFS=$'\x1f' read -r x y _model _mac url _firmware; do
 
         xdotool mousemove "$x" "$y" sleep 0.1 click 1
         expected_launches+=("1|$url")
-        for _ in $(seq 1 200); do
-            [ "$(launches)" -ge "${#expected_launches[@]}" ] && break
-            sleep 0.05
-        done
+        wait_launches "${#expected_launches[@]}"
         echo "left click: browser started with '$(tail -n1 "$BROWSER_LOG" 2>/dev/null)'"
     else
         before=$(clipboard)
