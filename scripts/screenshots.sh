@@ -3,12 +3,15 @@
 # from the real program under Xvfb with simulated units on a private pair of
 # network namespaces. Rerun it whenever the windows change:
 #
-#   sudo scripts/screenshots.sh [BUILD_DIR]        (BUILD_DIR: build)
+#   sudo scripts/screenshots.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]
+#                       (BUILD_DIR: build, WINDOWS_BUILD_DIR: build-windows)
 #
 #   docs/main-window-units.png  the main window after a search
 #   docs/search-dialog.png      the search dialog while it runs
 #   docs/not-found.png          the report when no unit answered
 #   docs/about.png              the About box
+#   docs/windows-main-window.png the Windows program under Wine after a search,
+#                               when the Windows build is there (its Wine test)
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "${1:-$SRC/build}" && pwd)
@@ -66,3 +69,9 @@ wait_shown '^About TARVO lister$' 50 || fail "no About box"
 sleep 0.3
 snap '^About TARVO lister$' "$OUT/about.png"
 dismiss '^About TARVO lister$'
+
+SETUP=${2:-$SRC/build-windows}/tarvo-lister-1.0.0-win64-setup.exe
+if [ -f "$SETUP" ]; then
+    "$SRC/tests/windows/lister_wine_e2e.sh" "$UNITSIM" "$SETUP" \
+        "$(dirname "$SETUP")/bin/listview_rows.exe" "$OUT/windows-main-window.png"
+fi
