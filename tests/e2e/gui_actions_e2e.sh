@@ -28,50 +28,17 @@ mapfile -t URLS < <(cut -f3 "$ROWS")
 
 row_geometry
 
-expected_launches=()
+row_click() { click "$2" "$1"; } # ROW BUTTON
 for row in 0 1 2; do
-    url=${URLS[$row]}
-    if [ -n "$url" ]; then
-        click 3 "$row"
-        wait_shown '^Copied$' 50 || fail "no box \"Copied\" after a right click on row $row"
-        got=$(clipboard)
-        [ "$got" = "$url" ] || fail "row $row: the clipboard holds '$got', not '$url'"
-        dismiss '^Copied$'
-        # Still there after the box has gone.
-        [ "$(clipboard)" = "$url" ] || fail "row $row: the clipboard lost the URL"
-        echo "right click on row $row: copied $url"
-
-        click 1 "$row"
-        expected_launches+=("1|$url")
-        for _ in $(seq 1 100); do
-            [ "$(wc -l <"$BROWSER_LOG" 2>/dev/null || echo 0)" -ge "${#expected_launches[@]}" ] && break
-            sleep 0.05
-        done
-        echo "left click on row $row: browser started with '$(tail -n1 "$BROWSER_LOG" 2>/dev/null)'"
-    else
-        # No URL: neither button does anything.
-        before=$(clipboard)
-        click 3 "$row"
-        click 1 "$row"
-        ! wait_shown '^(Copied|Error)$' 10 || fail "a box came after a click on row $row without URL"
-        [ "$(clipboard)" = "$before" ] || fail "a click on row $row without URL changed the clipboard"
-        echo "clicks on row $row without URL: nothing"
-    fi
+    check_row_clicks "row $row" "${URLS[$row]}" row_click "$row"
 done
 
-# Below the last row.
-before=$(clipboard)
-click 3 4
-click 1 4
-! wait_shown '^(Copied|Error)$' 10 || fail "a box came after a click below the rows"
-[ "$(clipboard)" = "$before" ] || fail "a click below the rows changed the clipboard"
+# Below the last row there is no URL either.
+check_row_clicks "the space below the rows" "" row_click 4
 
 # Every left click on a row with URL started the browser once, with exactly
 # that URL as its one argument, and no other click started it.
-sleep 0.5
-want=$(printf '%s\n' "${expected_launches[@]}")
-[ "$want" = "$(cat "$BROWSER_LOG" 2>/dev/null)" ] ||
-    fail "the browser was started with other URLs than the rows' (expected: $want)"
+expect_launches 0.5
 
 kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended"
 echo "PASS"

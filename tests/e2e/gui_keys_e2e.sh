@@ -54,21 +54,11 @@ keys() {
     done
 }
 
-# wait_launches N: until the stand-in browser has been started N times.
-wait_launches() {
-    for _ in $(seq 1 100); do
-        [ "$(wc -l <"$BROWSER_LOG" 2>/dev/null || echo 0)" -ge "$1" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
-
 start_lister XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config"
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
 W1=$WIDTH H1=$HEIGHT
 keyboard_find
 # A Find that listed rows leaves the keyboard on the first row.
-expected_launches=()
 for row in 0 1 2; do
     [ "$row" = 0 ] || keys Down
     url=${URLS[$row]}
@@ -92,17 +82,14 @@ for row in 0 1 2; do
     done
     keys Return
     if [ -n "$url" ]; then
-        expected_launches+=("1|$url")
-        wait_launches "${#expected_launches[@]}" || fail "Enter on row $row started no browser"
+        EXPECTED_LAUNCHES+=("1|$url")
+        wait_launches "${#EXPECTED_LAUNCHES[@]}" || fail "Enter on row $row started no browser"
         echo "Enter on row $row: browser started with '$(tail -n1 "$BROWSER_LOG")'"
     else
         sleep 0.5
     fi
 done
-sleep 0.5
-want=$(printf '%s\n' "${expected_launches[@]}")
-[ "$want" = "$(cat "$BROWSER_LOG" 2>/dev/null)" ] ||
-    fail "the browser was started with other URLs than the rows' (expected: $want)"
+expect_launches 0.5
 # The keys stayed with the list: the menus were never opened by them.
 kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended"
 stop_pid "$LISTER_PID"

@@ -210,6 +210,64 @@ x-scheme-handler/http=tarvo-recorder.desktop
 EOF
 }
 
+# How many times the stand-in browser has been started.
+launches() { cat "$BROWSER_LOG" 2>/dev/null | wc -l; }
+
+# wait_launches N [STEPS]: until the stand-in browser has been started N
+# times, for at most STEPS twentieths of a second (default 100); false if not.
+wait_launches() {
+    for _ in $(seq 1 "${2:-100}"); do
+        [ "$(launches)" -ge "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# What the browser must have been started with, one "1|URL" per start, in
+# order; check_row_clicks adds to it and expect_launches checks it.
+EXPECTED_LAUNCHES=()
+
+# expect_launches PAUSE: after PAUSE seconds the stand-in browser must have
+# been started exactly as EXPECTED_LAUNCHES says, and never else.
+expect_launches() {
+    sleep "$1"
+    local want
+    want=$(printf '%s\n' "${EXPECTED_LAUNCHES[@]}")
+    [ "$want" = "$(cat "$BROWSER_LOG" 2>/dev/null)" ] ||
+        fail "the browser was started with other URLs than the rows' (expected: $want; got: $(cat "$BROWSER_LOG" 2>/dev/null))"
+}
+
+# check_row_clicks LABEL URL CLICK...: `CLICK... BUTTON` clicks a row that
+# shows URL. With a URL, a right click must show "Copied" and leave exactly the
+# URL on the clipboard, also after the box has gone, and a left click must
+# start the browser with it (waiting ROW_LAUNCH_STEPS twentieths of a second,
+# default 100). Without one, neither button may do anything.
+check_row_clicks() {
+    local label=$1 url=$2 got before
+    shift 2
+    if [ -n "$url" ]; then
+        "$@" 3
+        wait_shown '^Copied$' 50 || fail "no box \"Copied\" after a right click on $label"
+        got=$(clipboard)
+        [ "$got" = "$url" ] || fail "$label: the clipboard holds '$got', not '$url'"
+        dismiss '^Copied$'
+        [ "$(clipboard)" = "$url" ] || fail "$label: the clipboard lost the URL"
+        echo "right click on $label: copied $url"
+
+        "$@" 1
+        EXPECTED_LAUNCHES+=("1|$url")
+        wait_launches "${#EXPECTED_LAUNCHES[@]}" "${ROW_LAUNCH_STEPS:-100}" || true
+        echo "left click on $label: browser started with '$(tail -n1 "$BROWSER_LOG" 2>/dev/null)'"
+    else
+        before=$(clipboard)
+        "$@" 3
+        "$@" 1
+        ! wait_shown '^(Copied|Error)$' 10 || fail "a box came after a click on $label without URL"
+        [ "$(clipboard)" = "$before" ] || fail "a click on $label without URL changed the clipboard"
+        echo "clicks on $label without URL: nothing"
+    fi
+}
+
 # The row-action tests' LAN: one network (one 7 s budget) with two units that
 # have a page and a TARVO-G20A below 1.37 that has none, and the stand-in
 # browser; failures also show the browser's launches. Call after sourcing

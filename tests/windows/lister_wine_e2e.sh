@@ -112,22 +112,16 @@ if [ -n "$SCREENSHOT" ]; then
     echo "screenshot: $SCREENSHOT"
 fi
 
-launches() { cat "$BROWSER_LOG" 2>/dev/null | wc -l; }
-wait_launches() {
-    for _ in $(seq 1 200); do
-        [ "$(launches)" -ge "$1" ] && break
-        sleep 0.05
-    done
-}
-expected_launches=()
+# Wine starts the browser through its shell, which takes longer.
+ROW_LAUNCH_STEPS=200
 
 # --- Keys: after a Find the first row has the keyboard focus; Enter opens its
 # page, the context-menu key copies its URL (nothing for a row without one).
 url0=$(head -n1 "$WORK/rows" | cut -f5)
 xdotool windowfocus --sync "$WIN" key Return
 if [ -n "$url0" ]; then
-    expected_launches+=("1|$url0")
-    wait_launches 1
+    EXPECTED_LAUNCHES+=("1|$url0")
+    wait_launches 1 "$ROW_LAUNCH_STEPS" || true
 fi
 xdotool windowfocus --sync "$WIN" key Menu
 if [ -n "$url0" ]; then
@@ -141,32 +135,11 @@ echo "keys on the first row: Enter and the context-menu key took '$url0'"
 
 # --- Row clicks, at each row's centre as the list view gives it. Fields are
 # split at a separator that is not white space, so an empty URL stays a field.
-while IFS=$'\x1f' read -r x y _model _mac url _firmware; do
-    if [ -n "$url" ]; then
-        xdotool mousemove "$x" "$y" sleep 0.1 click 3
-        wait_shown '^Copied$' 50 || fail "no box \"Copied\" after a right click on $url"
-        got=$(clipboard)
-        [ "$got" = "$url" ] || fail "right click: the clipboard holds '$got', not '$url'"
-        dismiss '^Copied$'
-        [ "$(clipboard)" = "$url" ] || fail "the clipboard lost $url"
-        echo "right click: copied $url"
-
-        xdotool mousemove "$x" "$y" sleep 0.1 click 1
-        expected_launches+=("1|$url")
-        wait_launches "${#expected_launches[@]}"
-        echo "left click: browser started with '$(tail -n1 "$BROWSER_LOG" 2>/dev/null)'"
-    else
-        before=$(clipboard)
-        xdotool mousemove "$x" "$y" sleep 0.1 click 3 sleep 0.2 click 1
-        ! wait_shown '^(Copied|Error)$' 10 || fail "a box came after a click on a row without URL"
-        [ "$(clipboard)" = "$before" ] || fail "a click on a row without URL changed the clipboard"
-        echo "clicks on the row without URL: nothing"
-    fi
+point_click() { xdotool mousemove "$1" "$2" sleep 0.1 click "$3"; } # X Y BUTTON
+while IFS=$'\x1f' read -r x y _model mac url _firmware; do
+    check_row_clicks "the row of $mac" "$url" point_click "$x" "$y"
 done < <(tr '\t' '\037' <"$WORK/rows")
-sleep 1
-want=$(printf '%s\n' "${expected_launches[@]}")
-[ "$want" = "$(cat "$BROWSER_LOG" 2>/dev/null)" ] ||
-    fail "browser launches: want '$want', got '$(cat "$BROWSER_LOG" 2>/dev/null)'"
+expect_launches 1
 
 # --- File > Exit ends the program.
 xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
