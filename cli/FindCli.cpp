@@ -2,7 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -57,45 +60,69 @@ private:
     std::size_t m_nLength = 0;
 };
 
-void WriteStats(const SearchOutcome& o, const std::string& file, std::ostream& err) {
+std::string StatsText(const SearchOutcome& o) {
     std::ostringstream text;
     text << "{\"interfaces\": " << o.interfaces << ", \"replies\": " << o.records
          << ", \"units\": " << o.rows.size() << ", \"last_new_ms\": " << o.lastNewUnitMs
          << ", \"total_ms\": " << o.elapsedMs << "}\n";
-    if (file == "-") {
-        err << text.str();
-        return;
-    }
-    std::ofstream f(file);
-    f << text.str();
-    if (!f) {
-        err << kProgram << ": cannot write the figures to " << file << '\n';
-    }
+    return text.str();
+}
+
+// The reason of the last failed write, when the library left one.
+std::string ErrnoSuffix(int error) {
+    return error != 0 ? std::string(": ") + std::strerror(error) : std::string();
+}
+
+// Flushes `out`; false when anything written to it since it was opened failed.
+bool FlushOk(std::ostream& out, int& error) {
+    errno = 0;
+    out.flush();
+    error = errno;
+    return static_cast<bool>(out);
 }
 
 }  // namespace
 
-std::optional<AddrEntry> ParseTarget(const std::string& text) {
+std::optional<AddrEntry> ParseTarget(const std::string& text, std::string* why) {
+    const auto refuse = [why](std::string reason) -> std::optional<AddrEntry> {
+        if (why != nullptr) {
+            *why = std::move(reason);
+        }
+        return std::nullopt;
+    };
     const std::size_t slash = text.find('/');
     const auto address = discovery::ParseDottedQuad(text.substr(0, slash));
     if (!address) {
-        return std::nullopt;
+        return refuse("not an IPv4 address or address/prefix: " + text);
     }
     int prefix = 32;
     if (slash != std::string::npos) {
         const std::string digits = text.substr(slash + 1);
         if (digits.empty() || digits.size() > 2 ||
             digits.find_first_not_of("0123456789") != std::string::npos) {
-            return std::nullopt;
+            return refuse("not an IPv4 address or address/prefix: " + text);
         }
         prefix = std::stoi(digits);
-        // A /0 would be the limited broadcast, which routers never pass on.
         if (prefix < 1 || prefix > 32) {
-            return std::nullopt;
+            return refuse("the prefix of " + text + " is not between 1 and 32");
         }
     }
     const std::uint32_t mask = prefix == 32 ? 0xFFFFFFFFu : ~(0xFFFFFFFFu >> prefix);
-    return AddrEntry{*address, mask, 0};
+    const AddrEntry entry{*address, mask, 0};
+    // Where the requests go: the subnet's broadcast address, or both addresses
+    // of a /31, which has none.
+    const std::uint32_t first =
+        prefix == 31 ? (*address & mask) : discovery::DirectedBroadcast(entry);
+    const std::uint32_t last = discovery::DirectedBroadcast(entry);
+    if (*address == 0 || first == 0) {
+        return refuse(text + " would send to 0.0.0.0, which is no address to send to");
+    }
+    if (last == 0xFFFFFFFFu) {
+        return refuse(text +
+                      " would send to the limited broadcast 255.255.255.255, which no router "
+                      "passes on; a search without --target asks every local network");
+    }
+    return entry;
 }
 
 std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, std::ostream& out,
@@ -148,16 +175,18 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         ->option_text("A.B.C.D[/P]")
         ->check(CLI::Validator(
             [](const std::string& text) {
-                return ParseTarget(text) ? std::string()
-                                         : "not an IPv4 address or address/prefix: " + text;
+                std::string why;
+                return ParseTarget(text, &why) ? std::string() : why;
             },
             "", "target"));
     app.add_option("--interface", options.interfaces,
-                   "Ask only on the local interface NAME (e.g. eth0); repeat for more")
+                   "Ask only on the local interface NAME (e.g. eth0, or an address's\n"
+                   "label such as eth0:1); repeat for more. Loopback is never asked")
         ->option_text("NAME");
     app.footer(
         "Exit status: 0 when at least one unit was listed, 1 when none was,\n"
-        "2 for a usage error, 3 when UDP port 12104 cannot be bound.");
+        "2 for a usage error, 3 when UDP port 12104 cannot be bound, 4 when\n"
+        "the list or the --stats file could not be written.");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string(kProgram) + ": " + e.what() +
                "\nRun with --help for more information.\n";
@@ -202,6 +231,19 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     const FindOptions& options = std::get<FindOptions>(parsed);
 
+    // Opened before the search, so that a path that cannot be written costs
+    // the user no search.
+    std::unique_ptr<std::ofstream> statsFile;
+    if (!options.statsFile.empty() && options.statsFile != "-") {
+        errno = 0;
+        statsFile = std::make_unique<std::ofstream>(options.statsFile);
+        if (!*statsFile) {
+            err << kProgram << ": cannot write the figures to " << options.statsFile
+                << ErrnoSuffix(errno) << '\n';
+            return kExitOutputError;
+        }
+    }
+
     SearchConfig config = env.search;
     config.quick = options.fast;
     config.quickTiming.quietMs = options.quietMs;
@@ -216,7 +258,9 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         };
     }
     CProgressLine progress(err);
-    if (env.showProgress) {
+    // The stream's lines go out while the search runs; on a terminal the
+    // progress line would be written into the middle of them.
+    if (env.showProgress && !options.stream) {
         config.progress = [&progress](const SearchProgress& p) { progress.Show(p); };
     }
     const SearchOutcome outcome = RunSearch(config);
@@ -228,8 +272,14 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return kExitPortInUse;
     }
     if (outcome.end == SearchEnd::kUnknownInterface) {
-        err << kProgram << ": no interface named " << outcome.unknownInterface
-            << " carries an IPv4 address; the interfaces are: ";
+        if (outcome.unknownIsLoopback) {
+            err << kProgram << ": " << outcome.unknownInterface
+                << " is the loopback interface, which is never searched: no unit answers there";
+        } else {
+            err << kProgram << ": no interface named " << outcome.unknownInterface
+                << " carries an IPv4 address";
+        }
+        err << "; the interfaces are: ";
         for (std::size_t i = 0; i < outcome.interfaceNames.size(); ++i) {
             err << (i > 0 ? ", " : "") << outcome.interfaceNames[i];
         }
@@ -240,17 +290,40 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     if (outcome.end == SearchEnd::kInterrupted) {
         err << kProgram << ": search interrupted\n";
     }
-    if (outcome.limitReached) {
-        err << kProgram << ": reply limit reached: only the first " << CDataManage::kMaxRecords
-            << " replies were kept, later ones are not listed\n";
+    if (outcome.unitLimitReached) {
+        err << kProgram << ": unit limit reached: only the first " << CDataManage::kMaxUnits
+            << " units were kept, later ones are not listed\n";
+    }
+    for (const std::uint32_t source : outcome.sourcesOverQuota) {
+        err << kProgram << ": " << discovery::DottedQuad(source) << " answered for more than "
+            << CDataManage::kMaxUnitsPerSource
+            << " units; later ones from that address are not listed\n";
+    }
+    if (outcome.sendsOk == 0 && outcome.sendsFailed > 0) {
+        err << kProgram << ": no request could be sent (" << outcome.sendError
+            << "): no IPv4 network is reachable\n";
     }
     if (options.stream) {
-        out << FormatStreamEnd(outcome.rows.size()) << std::flush;
+        out << FormatStreamEnd(outcome.rows.size());
     } else {
-        out << FormatRows(outcome.rows, options.format) << std::flush;
+        out << FormatRows(outcome.rows, options.format);
     }
-    if (!options.statsFile.empty()) {
-        WriteStats(outcome, options.statsFile, err);
+    int writeError = 0;
+    if (!FlushOk(out, writeError)) {
+        err << kProgram << ": cannot write the list" << ErrnoSuffix(writeError) << '\n';
+        return kExitOutputError;
+    }
+    if (statsFile) {
+        errno = 0;
+        *statsFile << StatsText(outcome);
+        statsFile->close();
+        if (!*statsFile) {
+            err << kProgram << ": cannot write the figures to " << options.statsFile
+                << ErrnoSuffix(errno) << '\n';
+            return kExitOutputError;
+        }
+    } else if (options.statsFile == "-") {
+        err << StatsText(outcome);
     }
     if (outcome.rows.empty()) {
         err << kNotFoundText << '\n';

@@ -16,6 +16,7 @@ inline constexpr int kExitFound = 0;
 inline constexpr int kExitNoneFound = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortInUse = 3;
+inline constexpr int kExitOutputError = 4;
 
 struct FindOptions {
     OutputFormat format = OutputFormat::kTable;
@@ -29,8 +30,11 @@ struct FindOptions {
 };
 
 // "A.B.C.D" (that address, mask all ones) or "A.B.C.D/P" (the subnet's
-// directed broadcast); nothing for anything else.
-std::optional<AddrEntry> ParseTarget(const std::string& text);
+// directed broadcast); nothing for anything else, with the reason in `why`.
+// 0.0.0.0 and whatever would reach the limited broadcast are refused: no
+// router passes that on, and the search without targets asks the local
+// networks already.
+std::optional<AddrEntry> ParseTarget(const std::string& text, std::string* why = nullptr);
 
 // The options, or the exit status when the program ends at once: 0 after
 // --help or --version (printed to `out`), 2 after a usage error (told on `err`).

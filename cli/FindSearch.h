@@ -3,26 +3,19 @@
 // 250 ms per interface, ended early when the worker ends or the user interrupts.
 // A caller may narrow the interfaces by name and add addresses of its own to
 // send to; each counts as one more interface.
-// Header-only, so the engine tests can drive it over real sockets with nothing
-// but the core.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "discovery/DataManage.h"
 #include "discovery/Datagram.h"
-#include "discovery/LocalAddrTable.h"
 #include "discovery/Reply.h"
 #include "discovery/ResultRows.h"
 #include "platform/AddrTableSource.h"
-#include "platform/Clock.h"
-#include "platform/UdpSocket.h"
 
 namespace findcli {
 
@@ -46,15 +39,22 @@ struct SearchConfig {
     // deadline instead of the desktop program's windows and budget.
     bool quick = false;
     QuickSearchTiming quickTiming;
-    // Only the interfaces with these names; every one when empty, none when
-    // empty and there are targets.
+    // Only the interfaces with these names (an interface's own name, or the
+    // label of one of its addresses); every one when empty, none when empty
+    // and there are targets.
     std::vector<std::string> interfaces;
     // More places to send the request to: the address itself for a mask of all
-    // ones, the directed broadcast of the subnet for a shorter one.
+    // ones, the directed broadcast of the subnet for a shorter one, and each of
+    // the two addresses of a /31, which has no broadcast address.
     std::vector<AddrEntry> targets;
     std::function<std::string(std::uint32_t)> interfaceName;  // the system's names when null
+    std::function<std::string(std::uint32_t)> addressLabel;   // the system's labels when null
     // Each unit the moment its first reply is stored, on the search's worker thread.
     std::function<void(const discovery::ResultRow&)> newUnit;
+    // The store's limits, lowered by tests; the store's own when 0.
+    int maxUnits = 0;
+    int maxRecords = 0;
+    int maxUnitsPerSource = 0;
 };
 
 enum class SearchEnd {
@@ -71,169 +71,34 @@ struct SearchOutcome {
     bool addressInUse = false;  // why the bind failed, when it did
     std::string bindError;
     std::string unknownInterface;             // the first name asked for that is not there
+    bool unknownIsLoopback = false;           // ... and it names the loopback interface
     std::vector<std::string> interfaceNames;  // the names there are, then
     std::int32_t interfaces = 0;
     std::int64_t tickLimit = 0;
     int records = 0;
-    bool limitReached = false;  // the store refused replies: it held CDataManage::kMaxRecords
+    bool unitLimitReached = false;                // new units were turned away: the store was full
+    std::vector<std::uint32_t> sourcesOverQuota;  // addresses whose further units were turned away
+    std::int64_t repeatsDropped = 0;
+    int sendsOk = 0;
+    int sendsFailed = 0;
+    std::string sendError;  // the last failed send's reason
     std::int64_t elapsedMs = 0;
     std::int64_t lastNewUnitMs = 0;  // when the last row's first record came, to the poll
     std::vector<discovery::ResultRow> rows;
 };
 
 // When the last new unit arrived: `seenAt[i]` is when record i was first seen.
-inline std::int64_t LastNewUnitTime(const CDataManage& store,
-                                    const std::vector<std::int64_t>& seenAt) {
-    std::unordered_set<std::uint64_t> macs;
-    std::int64_t last = 0;
-    const int n = std::min(store.GetDeviceCount(), static_cast<int>(seenAt.size()));
-    for (int i = 0; i < n; ++i) {
-        DeviceInfo d;
-        store.GetDevice(i, d);
-        if (d.kind != kKindNone && macs.insert(d.mac).second) {
-            last = seenAt[static_cast<std::size_t>(i)];
-        }
-    }
-    return last;
-}
+std::int64_t LastNewUnitTime(const CDataManage& store, const std::vector<std::int64_t>& seenAt);
 
 // The entries the search sends to: the table's, narrowed to the interfaces
-// named in `config` and followed by its targets. False, with the names there
-// are, when a name is not in the table.
-inline bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> table,
-                               std::vector<AddrEntry>& chosen, SearchOutcome& outcome) {
-    const auto nameOf = [&config](std::uint32_t index) {
-        return config.interfaceName ? config.interfaceName(index) : platform::InterfaceName(index);
-    };
-    chosen.clear();
-    if (config.interfaces.empty()) {
-        if (config.targets.empty()) {
-            chosen.assign(table.begin(), table.end());
-        }
-    } else {
-        std::vector<std::string> names;
-        for (const AddrEntry& e : table) {
-            names.push_back(nameOf(e.index));
-        }
-        for (const std::string& wanted : config.interfaces) {
-            if (std::find(names.begin(), names.end(), wanted) == names.end()) {
-                outcome.unknownInterface = wanted;
-                for (const std::string& n : names) {
-                    if (!n.empty() &&
-                        std::find(outcome.interfaceNames.begin(), outcome.interfaceNames.end(),
-                                  n) == outcome.interfaceNames.end()) {
-                        outcome.interfaceNames.push_back(n);
-                    }
-                }
-                return false;
-            }
-        }
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (std::find(config.interfaces.begin(), config.interfaces.end(), names[i]) !=
-                config.interfaces.end()) {
-                chosen.push_back(table[i]);
-            }
-        }
-    }
-    chosen.insert(chosen.end(), config.targets.begin(), config.targets.end());
-    return true;
-}
+// named in `config` and followed by its targets; a target whose destination is
+// already asked is left out. False, with the names there are, when a name is
+// not in the table; `rawTable` (the system's rows before the loopback address
+// is left out) tells whether that name is the loopback interface.
+bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> table,
+                        std::span<const AddrEntry> rawTable, std::vector<AddrEntry>& chosen,
+                        SearchOutcome& outcome);
 
-inline SearchOutcome RunSearch(const SearchConfig& config) {
-    SearchOutcome outcome;
-    CDataManage store;
-    CLocalAddrTable table(config.addrSource != nullptr ? *config.addrSource
-                                                       : platform::SystemAddrTable());
-    std::int32_t tableCount = 0;
-    AddrEntry* tableEntries = nullptr;
-    table.Enumerate(tableCount, tableEntries);
-    std::vector<AddrEntry> destinations;
-    if (!ChooseDestinations(
-            config, std::span<const AddrEntry>(tableEntries, static_cast<std::size_t>(tableCount)),
-            destinations, outcome)) {
-        outcome.end = SearchEnd::kUnknownInterface;
-        return outcome;
-    }
-    ReplyOptions options;
-    options.localPort = config.localPort;
-    options.unitPort = config.unitPort;
-    if (config.newUnit) {
-        options.onNewUnit = [&config](const DeviceInfo& info) {
-            for (const discovery::ResultRow& row :
-                 discovery::MakeResultRows(std::span<const DeviceInfo>(&info, 1))) {
-                config.newUnit(row);
-            }
-        };
-    }
-    // Declared after the destinations: the worker reads them until it ends.
-    CReply reply(store, options);
-    if (!reply.IsBound()) {
-        // Read at once: the reason belongs to the failed bind on this thread.
-        outcome.addressInUse = platform::LastErrorWasAddressInUse();
-        outcome.bindError = platform::LastSocketErrorText();
-        return outcome;
-    }
-
-    // Only a machine with no interface and no target chooses nothing; the
-    // worker then sends to the limited broadcast, as it always has.
-    const auto count = static_cast<std::int32_t>(destinations.size());
-    if (destinations.empty()) {
-        destinations.push_back(AddrEntry{});
-    }
-    const AddrEntry* entries = destinations.data();
-    outcome.interfaces = count;
-    // Not cut to 16 bits: a machine with very many interfaces gets its whole budget.
-    outcome.tickLimit = std::int64_t{config.ticksPerInterface} * std::max<std::int64_t>(count, 1);
-
-    if (config.quick) {
-        reply.StartQuickSearch(kTargetListed, 0, count, entries, config.quickTiming);
-    } else {
-        reply.StartSearch(kTargetListed, 0, count, entries);
-    }
-    const std::int64_t start = platform::SteadyMillis();
-    std::int64_t reported = -1;
-    // When each record count was first seen; the records are read after the stop.
-    std::vector<std::int64_t> seenAt;
-    auto noteRecords = [&] {
-        const std::int64_t now = platform::SteadyMillis() - start;
-        for (int n = store.GetDeviceCount(); static_cast<int>(seenAt.size()) < n;) {
-            seenAt.push_back(now);
-        }
-    };
-    for (;;) {
-        noteRecords();
-        if (!reply.IsRunning()) {
-            outcome.end = config.quick ? SearchEnd::kQuickSearchEnded : SearchEnd::kWorkerEnded;
-            break;
-        }
-        if (config.interrupted && config.interrupted()) {
-            outcome.end = SearchEnd::kInterrupted;
-            break;
-        }
-        const std::int64_t ticks = (platform::SteadyMillis() - start) / std::max(config.tickMs, 1);
-        if (config.progress && ticks != reported) {
-            reported = ticks;
-            config.progress(SearchProgress{std::min(ticks, outcome.tickLimit), outcome.tickLimit,
-                                           store.GetDeviceCount()});
-        }
-        if (!config.quick && ticks >= outcome.tickLimit) {
-            // A unit that keeps answering keeps the worker's window open; the
-            // budget ends the search all the same.
-            outcome.end = SearchEnd::kBudgetRanOut;
-            break;
-        }
-        // The quick search's end is seen within 10 ms: its whole length is a
-        // few tenths of a second.
-        platform::SleepMs(config.quick ? std::min(config.pollMs, 10) : config.pollMs);
-    }
-    reply.StopSearch();
-    noteRecords();
-    outcome.elapsedMs = platform::SteadyMillis() - start;
-    outcome.lastNewUnitMs = LastNewUnitTime(store, seenAt);
-    outcome.records = store.GetDeviceCount();
-    outcome.limitReached = store.LimitReached();
-    outcome.rows = discovery::MakeResultRows(store);
-    return outcome;
-}
+SearchOutcome RunSearch(const SearchConfig& config);
 
 }  // namespace findcli

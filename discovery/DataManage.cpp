@@ -69,10 +69,59 @@ std::string CDataManage::EncodeRecord(const DeviceInfo& info) {
     return r;
 }
 
-int CDataManage::AddDevice(const DeviceInfo& info) {
+void CDataManage::ClearDevices() {
+    m_units.clear();
+    m_unitsPerSource.clear();
+    m_sourcesOverQuota.clear();
+    m_nRepeatsDropped = 0;
+    m_bUnitLimitReached.store(false, std::memory_order_relaxed);
+    m_nUnitCount.store(0, std::memory_order_relaxed);
+    m_nDeviceCount.store(0, std::memory_order_release);
+}
+
+void CDataManage::SetLimits(int maxUnits, int maxRecords, int maxUnitsPerSource) {
+    m_nMaxUnits = maxUnits;
+    m_nMaxRecords = maxRecords;
+    m_nMaxUnitsPerSource = maxUnitsPerSource;
+}
+
+bool CDataManage::Admit(std::uint64_t mac, std::uint32_t source, bool& isNew) {
+    isNew = !m_units.contains(mac);
+    if (!isNew) {
+        if (m_nDeviceCount.load(std::memory_order_relaxed) >= m_nMaxRecords) {
+            ++m_nRepeatsDropped;
+            return false;
+        }
+        return true;
+    }
+    if (static_cast<int>(m_units.size()) >= m_nMaxUnits) {
+        m_bUnitLimitReached.store(true, std::memory_order_release);
+        return false;
+    }
+    int& fromSource = m_unitsPerSource[source];
+    if (fromSource >= m_nMaxUnitsPerSource) {
+        if (fromSource == m_nMaxUnitsPerSource && m_sourcesOverQuota.size() < kMaxSourcesNamed) {
+            m_sourcesOverQuota.push_back(source);
+        }
+        // Counted once past the quota, so the address is named only once.
+        fromSource = m_nMaxUnitsPerSource + 1;
+        return false;
+    }
+    return true;
+}
+
+int CDataManage::AddDevice(const DeviceInfo& info, bool* newUnit) {
+    if (newUnit != nullptr) {
+        *newUnit = false;
+    }
     const int count = m_nDeviceCount.load(std::memory_order_relaxed);
-    if (count >= m_nMaxRecords) {
-        m_bLimitReached.store(true, std::memory_order_release);
+    const std::uint64_t mac = info.mac & 0xFFFFFFFFFFFFu;
+    bool isNew = false;
+    if (info.kind != kKindG20A && info.kind != kKind57L) {
+        // No letter for this kind: a record that could not be read back is not stored.
+        return -1;
+    }
+    if (!Admit(mac, info.address, isNew)) {
         return -1;
     }
     if (count >= m_nCapacity) {
@@ -81,12 +130,15 @@ int CDataManage::AddDevice(const DeviceInfo& info) {
             return -1;
         }
     }
-    std::string record = EncodeRecord(info);
-    if (record.empty()) {
-        // No letter for this kind: a record that could not be read back is not stored.
-        return -1;
+    m_array[static_cast<std::size_t>(count)] = EncodeRecord(info);
+    if (isNew) {
+        m_units.insert(mac);
+        ++m_unitsPerSource[info.address];
+        m_nUnitCount.store(static_cast<int>(m_units.size()), std::memory_order_relaxed);
+        if (newUnit != nullptr) {
+            *newUnit = true;
+        }
     }
-    m_array[static_cast<std::size_t>(count)] = std::move(record);
     // Published only once the text is in place, so a reader never sees a half record.
     m_nDeviceCount.store(count + 1, std::memory_order_release);
     return count;

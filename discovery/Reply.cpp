@@ -58,7 +58,9 @@ bool CReply::Prepare(SearchTarget target, std::uint16_t bound, std::int32_t coun
     m_nLastAddr = 0;
     m_nLastKind = discovery::kCodeG20A;
     m_store.ClearDevices();
-    m_seenMacs.clear();
+    m_nSendsOk = 0;
+    m_nSendsFailed = 0;
+    m_strSendError.clear();
     return true;
 }
 
@@ -124,9 +126,7 @@ void CReply::SendAttempts(std::int32_t pass) {
         if (Elapsed(start, kSecondsPerInterface)) {
             return;
         }
-        const int sent = m_socket.SendTo(m_request.data(), m_request.size(), Destination(pass),
-                                         m_options.unitPort);
-        if (sent != static_cast<int>(discovery::kDatagramSize)) {
+        if (!Send(pass)) {
             platform::SleepMs(kSendFailPauseMs);
             continue;
         }
@@ -134,6 +134,19 @@ void CReply::SendAttempts(std::int32_t pass) {
             return;
         }
     }
+}
+
+bool CReply::Send(std::int32_t pass) {
+    const int sent =
+        m_socket.SendTo(m_request.data(), m_request.size(), Destination(pass), m_options.unitPort);
+    if (sent == static_cast<int>(discovery::kDatagramSize)) {
+        ++m_nSendsOk;
+        return true;
+    }
+    ++m_nSendsFailed;
+    // Read on this thread, right after the failure it belongs to.
+    m_strSendError = m_socket.IsOpen() ? platform::LastSocketErrorText() : "no socket";
+    return false;
 }
 
 CReply::Taken CReply::TakeOne(bool* newUnit) {
@@ -155,20 +168,17 @@ CReply::Taken CReply::TakeOne(bool* newUnit) {
     info.mac = discovery::ReplyMac(m_recvBuf);
     info.address = m_nLastAddr;
     info.version = discovery::ReplyVersion(m_recvBuf);
-    if (m_store.AddDevice(info) < 0) {
-        // A full store keeps nothing more: the reply neither restarts the window
-        // nor counts as a new unit, so a flood cannot hold the search open, and
-        // the set of seen MACs stays as small as the store.
+    bool isNew = false;
+    if (m_store.AddDevice(info, &isNew) < 0) {
+        // A reply the store turns away neither restarts the window nor counts
+        // as a new unit, so a flood cannot hold the search open.
         return Taken::kDropped;
     }
-    if (newUnit != nullptr || m_options.onNewUnit) {
-        const bool isNew = m_seenMacs.insert(info.mac & 0xFFFFFFFFFFFFu).second;
-        if (newUnit != nullptr) {
-            *newUnit = isNew;
-        }
-        if (isNew && m_options.onNewUnit) {
-            m_options.onNewUnit(info);
-        }
+    if (newUnit != nullptr) {
+        *newUnit = isNew;
+    }
+    if (isNew && m_options.onNewUnit) {
+        m_options.onNewUnit(info);
     }
     return Taken::kStored;
 }
@@ -204,7 +214,7 @@ std::int64_t QuickSearchEndMs(const QuickSearchTiming& timing, std::int64_t last
     }
     const std::int64_t quietEnd = lastActivityMs + timing.quietFloorMs;
     if (slowestFirstAnswerMs < 0) {
-        return quietEnd;
+        return std::max<std::int64_t>(quietEnd, timing.quietCapMs);
     }
     // Past the cap first, so that the product cannot overflow.
     const std::int64_t spreadEnd = std::min<std::int64_t>(
@@ -228,8 +238,7 @@ unsigned CReply::QuickSearchThreadProc(CReply* self) {
         }
         if (roundsSent < t.rounds && (roundsSent == 0 || now - lastSend >= t.roundGapMs)) {
             for (std::int32_t i = 0; i < destinations; ++i) {
-                self->m_socket.SendTo(self->m_request.data(), self->m_request.size(),
-                                      self->Destination(i), self->m_options.unitPort);
+                self->Send(i);
             }
             ++roundsSent;
             lastSend = platform::SteadyMillis();

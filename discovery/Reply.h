@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <thread>
-#include <unordered_set>
 
 #include "discovery/DataManage.h"
 #include "discovery/Datagram.h"
@@ -24,7 +24,9 @@ struct QuickSearchTiming {
     // burst that takes the units' side or this socket a while to drain counts
     // too), that deadline never past the cap. A network whose units all answer
     // within 100 ms is done 0.2 s after its last new unit, where a fixed time
-    // would have to suit the slowest network anyone has.
+    // would have to suit the slowest network anyone has. While no unit has
+    // answered at all, it waits out the cap: a lone unit that is slow to answer
+    // is all the more worth waiting for.
     int quietMs = 0;
     int quietPercent = 150;
     int quietFloorMs = 200;
@@ -75,6 +77,12 @@ public:
     bool IsBound() const { return m_bBound; }
     bool IsRunning() const { return m_bRunning.load(); }
 
+    // How the last search's requests went, for the tools' messages. Read only
+    // once the worker has ended (after StopSearch, or once IsRunning is false).
+    int SendsSucceeded() const { return m_nSendsOk; }
+    int SendsFailed() const { return m_nSendsFailed; }
+    const std::string& LastSendError() const { return m_strSendError; }
+
     // The datagram operations on this object's buffers and search settings.
     void MakeRequest(SearchTarget kinds);
     void ParseReply(bool& valid, std::int32_t& kindCode, std::uint16_t& version) const;
@@ -99,6 +107,7 @@ private:
     Taken TakeOne(bool* newUnit = nullptr);
     std::uint32_t Destination(std::int32_t pass) const;
     bool Elapsed(std::int64_t since, std::int64_t seconds) const;
+    bool Send(std::int32_t pass);
 
     CDataManage& m_store;
     ReplyOptions m_options;
@@ -117,5 +126,7 @@ private:
     std::int32_t m_nAddrCount = 0;
     const AddrEntry* m_pAddrs = nullptr;
     QuickSearchTiming m_quick;
-    std::unordered_set<std::uint64_t> m_seenMacs;  // the "new unit" test
+    int m_nSendsOk = 0;
+    int m_nSendsFailed = 0;
+    std::string m_strSendError;
 };

@@ -43,4 +43,8 @@ IAddrTableSource& SystemAddrTable();
 // empty when there is none.
 std::string InterfaceName(std::uint32_t index);
 
+// The label of the local address (host order), where the system names single
+// addresses (an alias such as "eth0:1"); empty when it has none of its own.
+std::string AddressLabel(std::uint32_t address);
+
 }  // namespace platform

@@ -74,4 +74,22 @@ std::string InterfaceName(std::uint32_t index) {
     return name;
 }
 
+std::string AddressLabel(std::uint32_t address) {
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) {
+        return {};
+    }
+    std::string label;
+    for (ifaddrs* it = list; it != nullptr; it = it->ifa_next) {
+        if (it->ifa_addr != nullptr && it->ifa_addr->sa_family == AF_INET &&
+            ntohl(reinterpret_cast<const sockaddr_in*>(it->ifa_addr)->sin_addr.s_addr) == address) {
+            // An address without a label of its own carries the interface's name.
+            label = it->ifa_name;
+            break;
+        }
+    }
+    ::freeifaddrs(list);
+    return label;
+}
+
 }  // namespace platform

@@ -94,4 +94,9 @@ std::string InterfaceName(std::uint32_t index) {
     return {};
 }
 
+// Windows names adapters, not single addresses.
+std::string AddressLabel(std::uint32_t) {
+    return {};
+}
+
 }  // namespace platform

@@ -3,21 +3,25 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t g_stopRequested = 0;
-volatile std::sig_atomic_t g_interrupted = 0;
+// Set in a signal handler, which may run on any of the process's threads,
+// and read on another: a lock-free atomic is safe in both places.
+std::atomic<bool> g_stopRequested{false};
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnStopSignal(int) {
-    g_stopRequested = 1;
+    g_stopRequested.store(true);
 }
 
 extern "C" void OnInterrupt(int) {
-    g_interrupted = 1;
+    g_interrupted.store(true);
     std::signal(SIGINT, SIG_DFL);
 }
 
@@ -38,7 +42,7 @@ bool CatchStopSignals() {
 }
 
 bool StopRequested() {
-    return g_stopRequested != 0;
+    return g_stopRequested.load();
 }
 
 bool CatchInterrupt() {
@@ -46,7 +50,7 @@ bool CatchInterrupt() {
 }
 
 bool InterruptRequested() {
-    return g_interrupted != 0;
+    return g_interrupted.load();
 }
 
 }  // namespace platform

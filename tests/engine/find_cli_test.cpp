@@ -3,11 +3,16 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <streambuf>
 #include <thread>
 #include <vector>
 
+#include "cli/FindCli.h"
 #include "cli/FindSearch.h"
 #include "discovery/DisplayText.h"
+#include "platform/Clock.h"
 #include "support/Loopback.h"
 
 using findcli::SearchEnd;
@@ -174,8 +179,8 @@ TEST(FindSearch, InterfacesByNameAndTargets) {
         {{"eth2"}, {}, SearchEnd::kWorkerEnded, 1},
         {{"eth2", "eth1"}, {}, SearchEnd::kWorkerEnded, 2},
         {{}, {unit}, SearchEnd::kWorkerEnded, 1},
-        {{}, {unit, unit}, SearchEnd::kWorkerEnded, 2},
-        {{"eth1"}, {unit}, SearchEnd::kWorkerEnded, 2},
+        {{}, {unit, unit}, SearchEnd::kWorkerEnded, 1},  // a repeated target is asked once
+        {{"eth1"}, {unit}, SearchEnd::kWorkerEnded, 1},  // eth1 asks 127.0.0.1 already
         {{"eth1", "wlan0"}, {unit}, SearchEnd::kUnknownInterface, 0},
         {{"lo"}, {}, SearchEnd::kUnknownInterface, 0},
     };
@@ -207,5 +212,73 @@ TEST(FindSearch, InterfacesByNameAndTargets) {
             ++requests;
         }
         EXPECT_EQ(requests, 2 * c.destinations) << label;
+    }
+}
+
+namespace {
+
+// Standard output on a full disk: every write fails.
+class FullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+struct FindRun {
+    int status = -1;
+    std::string err;
+};
+
+// The whole program over loopback, with units that answer as long as it runs.
+FindRun RunFindOnLoopback(std::vector<const char*> args, std::ostream& out, bool terminal = false) {
+    LoopbackAddrTable table(1);
+    testsupport::LoopbackUnits silent;
+    findcli::FindEnvironment env;
+    env.search = LoopbackConfig(table, silent.Port());
+    env.search.tickMs = 5;
+    env.showProgress = terminal;
+    ChattyUnits units(env.search.localPort,
+                      {discovery::BuildReply(discovery::kCode57L, 0x0137, kMacA)});
+    args.insert(args.begin(), "tarvo-find");
+    std::ostringstream err;
+    FindRun run;
+    run.status = findcli::RunFind(static_cast<int>(args.size()), args.data(), out, err, env);
+    run.err = err.str();
+    return run;
+}
+
+}  // namespace
+
+// What cannot be written is an error with a status of its own, not a list.
+TEST(FindProgram, OutputThatCannotBeWrittenEndsWithStatusFour) {
+    FullBuffer full;
+    std::ostream out(&full);
+    for (const char* format : {"--json", "--csv", "--stream"}) {
+        const FindRun run = RunFindOnLoopback({format}, out);
+        EXPECT_EQ(run.status, findcli::kExitOutputError) << format << ": " << run.err;
+        EXPECT_NE(run.err.find("tarvo-find: cannot write the list"), std::string::npos)
+            << format << ": " << run.err;
+    }
+
+    // A figures file that cannot be written is found out before the search.
+    std::ostringstream listed;
+    const std::string missing =
+        (std::filesystem::temp_directory_path() / "tarvo-no-such-folder" / "stats.json").string();
+    const FindRun run = RunFindOnLoopback({"--stats", missing.c_str()}, listed);
+    EXPECT_EQ(run.status, findcli::kExitOutputError) << run.err;
+    EXPECT_NE(run.err.find("cannot write the figures to " + missing), std::string::npos) << run.err;
+    EXPECT_EQ(listed.str(), "") << "the search ran and listed its units first";
+}
+
+// Streamed lines go out while the search runs; a progress line on the same
+// terminal would be written into them.
+TEST(FindProgram, StreamShowsNoProgressLine) {
+    for (const bool stream : {false, true}) {
+        std::ostringstream out;
+        const FindRun run = RunFindOnLoopback(
+            stream ? std::vector<const char*>{"--stream"} : std::vector<const char*>{}, out, true);
+        EXPECT_EQ(run.status, findcli::kExitFound) << run.err;
+        EXPECT_EQ(run.err.find("Searching TARVO-G20A and TARVO-57L.") != std::string::npos, !stream)
+            << run.err;
     }
 }

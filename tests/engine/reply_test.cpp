@@ -250,6 +250,8 @@ TEST_F(BurstTest, ABurstOfRepliesIsTakenWhole) {
     // Far more replies than a worker pausing after each record could take
     // before the socket's buffer overflowed.
     constexpr int kUnits = 3000;
+    // Every reply comes from 127.0.0.1: that address may bring them all.
+    m_store.SetLimits(CDataManage::kMaxUnits, CDataManage::kMaxRecords, kUnits);
     MakeReply(false);
     Start();
     ASSERT_TRUE(m_units.NextRequest(2000));
@@ -266,18 +268,23 @@ TEST_F(BurstTest, ABurstOfRepliesIsTakenWhole) {
     EXPECT_EQ(last.mac, 0x020000000000u + kUnits - 1);
 }
 
-// A store full after a few hundred replies: the full store's rules are the
+// A store full after a few hundred units: the full store's rules are the
 // same at any size, and the real 65,536 would take a flood that loopback under
-// a loaded machine (or Wine) does not carry whole.
+// a loaded machine (or Wine) does not carry whole. Every reply here comes from
+// 127.0.0.1, so that address's quota is the limit's own.
 constexpr int kSmallLimit = 300;
+
+void SetSmallLimit(CDataManage& store) {
+    store.SetLimits(kSmallLimit, kSmallLimit, kSmallLimit);
+}
 
 // Fills the store to its limit with distinct units, in batches the socket's
 // buffer holds whole. Returns the next unused MAC.
 std::uint64_t FillStore(LoopbackUnits& units, std::uint16_t port, const CDataManage& store) {
     constexpr int kBatch = 100;
     std::uint64_t mac = 0x0C0000000000;
-    while (store.GetDeviceCount() < store.GetMaxRecords()) {
-        const int target = std::min(store.GetDeviceCount() + kBatch, store.GetMaxRecords());
+    while (store.GetDeviceCount() < store.GetMaxUnits()) {
+        const int target = std::min(store.GetDeviceCount() + kBatch, store.GetMaxUnits());
         for (int i = store.GetDeviceCount(); i < target; ++i) {
             units.Send(Reply130(mac++), port);
         }
@@ -290,7 +297,7 @@ std::uint64_t FillStore(LoopbackUnits& units, std::uint16_t port, const CDataMan
 }
 
 TEST_F(BurstTest, AFullStoreNeitherStoresNorRestartsTheWindow) {
-    m_store.SetMaxRecords(kSmallLimit);
+    SetSmallLimit(m_store);
     MakeReply(true);
     Start();
     ASSERT_TRUE(Request());
@@ -298,7 +305,7 @@ TEST_F(BurstTest, AFullStoreNeitherStoresNorRestartsTheWindow) {
     ASSERT_TRUE(m_clock.Settle());
     m_clock.now += 1;
     Reply(Reply130(mac++));
-    ASSERT_TRUE(WaitFor([&] { return m_store.LimitReached(); }, 2000));
+    ASSERT_TRUE(WaitFor([&] { return m_store.UnitLimitReached(); }, 2000));
     ASSERT_TRUE(m_clock.Settle());
     EXPECT_EQ(m_store.GetDeviceCount(), kSmallLimit);
     // Two seconds after the last stored record, one after the refused one.
@@ -315,7 +322,7 @@ protected:
 };
 
 TEST_F(QuickSearchTest, RepliesAFullStoreRefusesAreNoNewUnits) {
-    m_store.SetMaxRecords(kSmallLimit);
+    SetSmallLimit(m_store);
     MakeReply(false);
     QuickSearchTiming timing;
     timing.rounds = 1;
@@ -335,7 +342,7 @@ TEST_F(QuickSearchTest, RepliesAFullStoreRefusesAreNoNewUnits) {
         },
         15000);
     EXPECT_TRUE(ended);
-    EXPECT_TRUE(m_store.LimitReached());
+    EXPECT_TRUE(m_store.UnitLimitReached());
     EXPECT_EQ(m_store.GetDeviceCount(), kSmallLimit);
 }
 
@@ -392,7 +399,8 @@ TEST(QuickSearchQuiet, EndFollowsTheSlowestFirstAnswerUpToTheCap) {
         std::int64_t endMs;
     };
     const Case cases[] = {
-        {0, 100, -1, 300},                   // nobody answered: the floor after the last request
+        {0, 100, -1, 1500},                  // nobody answered yet: up to the cap
+        {0, 1450, -1, 1650},                 // ... and the floor after a late request
         {0, 100, 100, 300},                  // a quick network: the floor after its last unit
         {0, 300, 300, 500},                  // a burst that took a while: still the floor after it
         {0, 600, 600, 900},                  // slow answers: half as long again
@@ -409,30 +417,74 @@ TEST(QuickSearchQuiet, EndFollowsTheSlowestFirstAnswerUpToTheCap) {
     }
 }
 
-// The derived wait over a real socket, with a floor and share that make it
-// show soon: a unit answering 200 ms after the request keeps the search open
-// until 600 ms, so a second one answering at 560 ms is still listed, where the
-// floor alone (300 ms after the last new unit) would have ended it at 500 ms.
+// The derived wait over a real socket, with a share that makes it show soon:
+// a unit answering about 200 ms after the request keeps the search open until
+// about 1.2 s, so a second one answering some 300 ms after it is still listed,
+// where the floor alone (200 ms after the last new unit) would have ended the
+// search before it. The second unit's own answer then sets the end, six times
+// its time, up to the cap. The margins are hundreds of milliseconds, and the
+// end is checked against the time the test itself sent the second reply: both
+// clocks count whole milliseconds.
 TEST_F(QuickSearchTest, SlowFirstAnswerLengthensTheWait) {
     MakeReply(false);
     QuickSearchTiming timing;
     timing.rounds = 1;
-    timing.quietFloorMs = 300;
-    timing.quietPercent = 300;
+    timing.quietFloorMs = 200;
+    timing.quietPercent = 600;
+    timing.quietCapMs = 3000;
     const auto t0 = std::chrono::steady_clock::now();
+    const auto since = [&t0] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - t0)
+            .count();
+    };
     StartQuick(timing);
     ASSERT_TRUE(m_units.NextRequest(2000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     Reply(Reply130(0x0012AB34CD56));
-    std::this_thread::sleep_for(std::chrono::milliseconds(360));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::int64_t secondSentMs = since();
     Reply(Reply130(0x0012AB34CD57));
-    ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 10000));
+    const std::int64_t ms = since();
+    std::printf("[ figure ] second unit sent at %lld ms, search ended at %lld ms\n",
+                static_cast<long long>(secondSentMs), static_cast<long long>(ms));
+    EXPECT_EQ(m_store.GetDeviceCount(), 2);
+    EXPECT_GE(ms, std::min<std::int64_t>(secondSentMs * 6, timing.quietCapMs) - 5);
+}
+
+// A lone unit that takes its time is waited for: while nobody has answered, the
+// search waits out its cap (1.5 s) rather than its floor.
+TEST_F(QuickSearchTest, LoneSlowUnitIsWaitedFor) {
+    for (const int delayMs : {400, 900}) {
+        m_store.ClearDevices();
+        MakeReply(false);
+        StartQuick(QuickSearchTiming{});
+        ASSERT_TRUE(m_units.NextRequest(2000)) << delayMs;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        Reply(Reply130(0x0012AB34CD56));
+        ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 10000)) << delayMs;
+        EXPECT_EQ(m_store.GetDeviceCount(), 1) << "a unit answering after " << delayMs << " ms";
+        m_reply->StopSearch();
+        while (m_units.NextRequest(0)) {
+        }
+    }
+}
+
+TEST_F(QuickSearchTest, NobodyAnsweringWaitsTheCap) {
+    MakeReply(false);
+    const QuickSearchTiming timing;
+    const auto t0 = std::chrono::steady_clock::now();
+    StartQuick(timing);
+    ASSERT_TRUE(WaitFor([&] { return !m_reply->IsRunning(); }, 10000));
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
             .count();
-    EXPECT_EQ(m_store.GetDeviceCount(), 2);
-    // The second unit's own 560 ms move the end to 1.5 s, the cap.
-    EXPECT_GE(ms, 1500);
+    std::printf("[ figure ] quick search with no unit ended after %lld ms\n",
+                static_cast<long long>(ms));
+    // Both clocks count whole milliseconds: the worker's 1500 can be 1499 here.
+    EXPECT_GE(ms, timing.quietCapMs - 5);
+    EXPECT_EQ(m_store.GetDeviceCount(), 0);
 }
 
 TEST_F(QuickSearchTest, StopEndsItPromptly) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "discovery/DataManage.h"
 
 namespace {
@@ -119,35 +121,85 @@ TEST(DataManage, KindWithoutLetterIsRefused) {
     EXPECT_EQ(store.GetDeviceCount(), 0);
 }
 
-TEST(DataManage, KeepsNoMoreThanTheLimit) {
-    constexpr int kLimit = CDataManage::kMaxRecords;
-    static_assert(kLimit == 65536);
+// Real units repeat themselves: a switching loop repeats every broadcast, a
+// faulty unit answers many times. 70 units answering 1,000 times each, then a
+// unit elsewhere: the repeats fill the records the store keeps for them, and
+// every unit is kept all the same.
+TEST(DataManage, RepeatsNeverTurnANewUnitAway) {
+    static_assert(CDataManage::kMaxRecords == 65536 && CDataManage::kMaxUnits == 65536);
     CDataManage store;
-    for (int i = 0; i < kLimit - 1; ++i) {
-        ASSERT_EQ(store.AddDevice(Device(kKindG20A, static_cast<std::uint64_t>(i))), i);
+    int units = 0;
+    for (int round = 0; round < 1000; ++round) {
+        for (std::uint64_t mac = 1; mac <= 70; ++mac) {
+            bool isNew = false;
+            if (store.AddDevice(
+                    Device(kKind57L, mac, 0x0AC90100u + static_cast<std::uint32_t>(mac)), &isNew) >=
+                    0 &&
+                isNew) {
+                ++units;
+            }
+        }
     }
-    // The last place is taken like any other.
-    EXPECT_EQ(store.AddDevice(Device(kKind57L, 0xFFFF)), kLimit - 1);
-    EXPECT_FALSE(store.LimitReached());
-    EXPECT_EQ(store.GetCapacity(), kLimit);
+    EXPECT_EQ(units, 70);
+    EXPECT_EQ(store.GetDeviceCount(), CDataManage::kMaxRecords);
+    EXPECT_EQ(store.RepeatsDropped(), 70 * 1000 - CDataManage::kMaxRecords);
 
-    // Beyond it nothing is stored, the array does not grow, and the store says so.
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(store.AddDevice(Device(kKindG20A, 0xEEEE)), -1);
-    }
-    EXPECT_TRUE(store.LimitReached());
-    EXPECT_EQ(store.GetDeviceCount(), kLimit);
-    EXPECT_EQ(store.GetSize(), kLimit);
+    bool isNew = false;
+    const int index = store.AddDevice(Device(kKindG20A, 0xA0B1C2D3E4F5, 0x0AC90214), &isNew);
+    EXPECT_EQ(index, CDataManage::kMaxRecords);
+    EXPECT_TRUE(isNew);
+    EXPECT_EQ(store.GetUnitCount(), 71);
+    EXPECT_FALSE(store.UnitLimitReached());
     DeviceInfo last;
-    store.GetDevice(kLimit - 1, last);
-    EXPECT_EQ(last.kind, kKind57L);
-    EXPECT_EQ(last.mac, 0xFFFFu);
+    store.GetDevice(index, last);
+    EXPECT_EQ(last.mac, 0xA0B1C2D3E4F5u);
+    // A repeat of it, too, is past the records kept for repeats.
+    EXPECT_EQ(store.AddDevice(Device(kKindG20A, 0xA0B1C2D3E4F5, 0x0AC90214), &isNew), -1);
+    EXPECT_FALSE(isNew);
+}
 
-    // A new search starts with room and no refusal.
+// The limits themselves, at their real sizes: at most 1,024 units from one
+// source address, at most 65,536 units in all; a new search starts afresh.
+TEST(DataManage, UnitsAreBoundedInAllAndPerSource) {
+    static_assert(CDataManage::kMaxUnitsPerSource == 1024);
+    constexpr std::uint32_t kFlooder = 0x0AC90102;
+    CDataManage store;
+    std::uint64_t mac = 0x0C0000000000;
+    for (int i = 0; i < CDataManage::kMaxUnitsPerSource; ++i) {
+        ASSERT_GE(store.AddDevice(Device(kKind57L, mac++, kFlooder)), 0) << i;
+    }
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(store.AddDevice(Device(kKind57L, mac++, kFlooder)), -1);
+    }
+    EXPECT_EQ(store.SourcesOverQuota(), std::vector<std::uint32_t>{kFlooder});
+    // Its units already kept may still repeat, and other addresses still count.
+    EXPECT_GE(store.AddDevice(Device(kKind57L, 0x0C0000000000, kFlooder)), 0);
+    EXPECT_GE(store.AddDevice(Device(kKindG20A, 0x0012AB34CD56, 0x0AC90110)), 0);
+    EXPECT_FALSE(store.UnitLimitReached());
+
+    // Fill the rest of the units from sources within their quota.
+    std::uint32_t source = 0x0ACA0000;
+    int fromSource = 0;
+    while (store.GetUnitCount() < CDataManage::kMaxUnits) {
+        if (fromSource == CDataManage::kMaxUnitsPerSource) {
+            ++source;
+            fromSource = 0;
+        }
+        ASSERT_GE(store.AddDevice(Device(kKindG20A, mac++, source)), 0);
+        ++fromSource;
+    }
+    EXPECT_FALSE(store.UnitLimitReached());
+    EXPECT_EQ(store.AddDevice(Device(kKindG20A, mac++, 0x0ACB0001)), -1);
+    EXPECT_TRUE(store.UnitLimitReached());
+    EXPECT_EQ(store.SourcesOverQuota().size(), 1u);
+    // Every record is a unit's first, so the store grew past kMaxRecords for them.
+    EXPECT_EQ(store.GetDeviceCount(), CDataManage::kMaxUnits + 1);
+
     store.ClearDevices();
-    EXPECT_FALSE(store.LimitReached());
-    EXPECT_EQ(store.AddDevice(Device(kKindG20A, 1)), 0);
-    EXPECT_FALSE(store.LimitReached());
+    EXPECT_FALSE(store.UnitLimitReached());
+    EXPECT_TRUE(store.SourcesOverQuota().empty());
+    EXPECT_EQ(store.GetUnitCount(), 0);
+    EXPECT_EQ(store.AddDevice(Device(kKind57L, 0x0C0000000000, kFlooder)), 0);
 }
 
 // Sanitizer runtimes abort on an impossible allocation instead of throwing.

@@ -8,6 +8,7 @@
 
 #include "cli/FindCli.h"
 #include "cli/FindOutput.h"
+#include "cli/FindSearch.h"
 #include "discovery/ResultRows.h"
 
 using findcli::OutputFormat;
@@ -115,10 +116,28 @@ TEST(FindArgs, TargetsAreAnAddressOrASubnetsDirectedBroadcast) {
         std::uint32_t destination;  // 0: refused
     };
     const Case cases[] = {
-        {"10.9.0.5", 0x0A090005},    {"10.9.0.5/32", 0x0A090005}, {"10.9.0.0/24", 0x0A0900FF},
-        {"10.9.3.7/16", 0x0A09FFFF}, {"10.9.0.4/31", 0x0A090005}, {"10.0.0.0/1", 0x7FFFFFFF},
-        {"10.9.0.0/24 ", 0},         {"10.9.0.0/-1", 0},          {"10.9.0.0/024", 0},
-        {"10.9.0.0/8/8", 0},         {"host.example", 0},         {"", 0},
+        {"10.9.0.5", 0x0A090005},
+        {"10.9.0.5/32", 0x0A090005},
+        {"10.9.0.0/24", 0x0A0900FF},
+        {"10.9.3.7/16", 0x0A09FFFF},
+        {"10.9.0.4/31", 0x0A090005},
+        {"10.0.0.0/1", 0x7FFFFFFF},
+        {"10.9.0.0/24 ", 0},
+        {"10.9.0.0/-1", 0},
+        {"10.9.0.0/024", 0},
+        {"10.9.0.0/8/8", 0},
+        {"host.example", 0},
+        {"", 0},
+        // Nowhere to send to, or the limited broadcast, which no router passes on.
+        {"0.0.0.0", 0},
+        {"0.0.0.0/8", 0},
+        {"0.0.0.1/31", 0},
+        {"255.255.255.255", 0},
+        {"255.255.255.255/32", 0},
+        {"255.0.0.0/8", 0},
+        {"192.168.1.1/1", 0},
+        {"255.255.255.254/31", 0},
+        {"128.0.0.0/2", 0xBFFFFFFF},
     };
     for (const Case& c : cases) {
         const auto target = findcli::ParseTarget(c.text);
@@ -136,6 +155,82 @@ TEST(FindArgs, TargetsAreAnAddressOrASubnetsDirectedBroadcast) {
     ASSERT_EQ(o.targets.size(), 2u);
     EXPECT_EQ(discovery::DirectedBroadcast(o.targets[1]), 0xC0A80714u);
     EXPECT_EQ(o.interfaces, (std::vector<std::string>{"eth1", "br0"}));
+}
+
+TEST(FindArgs, RefusedTargetsSayWhy) {
+    for (const char* text : {"0.0.0.0", "255.255.255.255", "172.16.0.1/1"}) {
+        const Parsed p = Parse({"--target", text});
+        ASSERT_TRUE(std::holds_alternative<int>(p.result)) << text;
+        EXPECT_EQ(std::get<int>(p.result), 2) << text;
+        EXPECT_NE(p.err.find(text), std::string::npos) << p.err;
+        EXPECT_NE(p.err.find(text[0] == '0' ? "0.0.0.0" : "limited broadcast"), std::string::npos)
+            << p.err;
+    }
+}
+
+// Which entries a search sends to, from a table with an alias address on
+// eth1 and the loopback interface among the system's rows.
+TEST(FindDestinations, NamesLabelsLoopbackAndTargets) {
+    const AddrEntry eth1{0x0A000001, 0xFFFFFF00, 1};
+    const AddrEntry eth1Alias{0x0A000109, 0xFFFFFF00, 1};
+    const AddrEntry eth2{0xC0A80105, 0xFFFFFF00, 2};
+    const AddrEntry lo{0x7F000001, 0xFF000000, 9};
+    const std::vector<AddrEntry> table{eth1, eth1Alias, eth2};
+    std::vector<AddrEntry> raw = table;
+    raw.insert(raw.begin(), lo);
+    const auto host = [](std::uint32_t a) { return AddrEntry{a, 0xFFFFFFFF, 0}; };
+    struct Case {
+        std::vector<std::string> interfaces;
+        std::vector<AddrEntry> targets;
+        std::vector<std::uint32_t> destinations;  // empty: refused
+        bool loopback = false;
+    };
+    const Case cases[] = {
+        {{}, {}, {0x0A0000FF, 0x0A0001FF, 0xC0A801FF}},
+        {{"eth1"}, {}, {0x0A0000FF, 0x0A0001FF}},
+        {{"eth1:1"}, {}, {0x0A0001FF}},
+        {{"eth2", "eth1:1"}, {}, {0x0A0001FF, 0xC0A801FF}},
+        {{"lo"}, {}, {}, true},
+        {{"wlan0"}, {}, {}, false},
+        // A target asked twice, or already asked by an interface, is asked once.
+        {{}, {host(0x0A090005), host(0x0A090005)}, {0x0A090005}},
+        {{},
+         {AddrEntry{0x0A090000, 0xFFFF0000, 0}, AddrEntry{0x0A09FF00, 0xFFFF0000, 0}},
+         {0x0A09FFFF}},
+        {{"eth2"}, {AddrEntry{0xC0A80100, 0xFFFFFF00, 0}}, {0xC0A801FF}},
+        // A /31 has no broadcast address: each of its two is asked.
+        {{}, {AddrEntry{0x0A090004, 0xFFFFFFFE, 0}}, {0x0A090004, 0x0A090005}},
+        {{}, {AddrEntry{0x0A090004, 0xFFFFFFFE, 0}, host(0x0A090005)}, {0x0A090004, 0x0A090005}},
+    };
+    for (const Case& c : cases) {
+        findcli::SearchConfig config;
+        config.interfaces = c.interfaces;
+        config.targets = c.targets;
+        config.interfaceName = [](std::uint32_t index) {
+            return index == 9 ? std::string("lo") : "eth" + std::to_string(index);
+        };
+        config.addressLabel = [](std::uint32_t address) {
+            return address == 0x0A000109 ? std::string("eth1:1") : std::string();
+        };
+        std::vector<AddrEntry> chosen;
+        findcli::SearchOutcome outcome;
+        const bool ok = findcli::ChooseDestinations(config, table, raw, chosen, outcome);
+        const std::string label = (c.interfaces.empty() ? "-" : c.interfaces.front()) + " / " +
+                                  std::to_string(c.targets.size()) + " targets";
+        ASSERT_EQ(ok, !c.destinations.empty()) << label;
+        if (!ok) {
+            EXPECT_EQ(outcome.unknownInterface, c.interfaces.back()) << label;
+            EXPECT_EQ(outcome.unknownIsLoopback, c.loopback) << label;
+            EXPECT_EQ(outcome.interfaceNames, (std::vector<std::string>{"eth1", "eth1:1", "eth2"}))
+                << label;
+            continue;
+        }
+        std::vector<std::uint32_t> got;
+        for (const AddrEntry& e : chosen) {
+            got.push_back(discovery::DirectedBroadcast(e));
+        }
+        EXPECT_EQ(got, c.destinations) << label;
+    }
 }
 
 TEST(FindArgs, HelpAndVersionGoToStandardOutput) {
