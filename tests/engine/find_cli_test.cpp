@@ -275,8 +275,11 @@ TEST(FindProgram, OutputThatCannotBeWrittenEndsWithStatusFour) {
 TEST(FindProgram, StreamShowsNoProgressLine) {
     for (const bool stream : {false, true}) {
         std::ostringstream out;
-        const FindRun run = RunFindOnLoopback(
-            stream ? std::vector<const char*>{"--stream"} : std::vector<const char*>{}, out, true);
+        // The quick search waits up to 1.5 s for a first answer, whatever the load.
+        const FindRun run =
+            RunFindOnLoopback(stream ? std::vector<const char*>{"--fast", "--stream"}
+                                     : std::vector<const char*>{"--fast"},
+                              out, true);
         EXPECT_EQ(run.status, findcli::kExitFound) << run.err;
         EXPECT_EQ(run.err.find("Searching TARVO-G20A and TARVO-57L.") != std::string::npos, !stream)
             << run.err;
