@@ -7,10 +7,10 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrm.h"
-#include "app/Resources.h"
-#include "app/WxIds.h"
 #include "platform/InstanceLock.h"
 #include "platform/SocketInit.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 #include "ui/Clipboard.h"
 
 CTARVOlisterApp::CTARVOlisterApp() {
