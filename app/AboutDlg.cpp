@@ -6,8 +6,8 @@
 #include <wx/stattext.h>
 
 #include "app/ProgramIcon.h"
-#include "app/Resources.h"
-#include "app/WxIds.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, wxids::FromResource(res::IDD_ABOUTBOX), "About TARVO lister",

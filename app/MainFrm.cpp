@@ -5,8 +5,8 @@
 #include <wx/menu.h>
 
 #include "app/ProgramIcon.h"
-#include "app/Resources.h"
-#include "app/WxIds.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 #include "ui/TARVOlisterView.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <wx/icon.h>
 
-#include "app/Resources.h"
+#include "res/Resources.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include "app/AboutDlg.h"
 #include "app/MainFrm.h"
-#include "app/Resources.h"
-#include "app/WxIds.h"
 #include "platform/InstanceLock.h"
 #include "platform/SocketInit.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 #include "ui/Clipboard.h"
 
 CTARVOlisterApp::CTARVOlisterApp() {
@@ -52,10 +52,12 @@ bool CTARVOlisterApp::OnInit() {
 
 int CTARVOlisterApp::OnExit() {
     CDataManage::SetMemoryErrorHandler(nullptr);
+    // Gives up the name, so that a new copy can start. The window has gone, so
+    // this is done before the clipboard's hand-over, which can wait the
+    // toolkit's 10 s for a clipboard manager that does not answer.
+    m_pInstanceLock.reset();
     // A URL copied with a right click is still there to paste after the end.
     KeepSystemClipboardAfterExit();
-    // Gives up the name, so that a new copy can start.
-    m_pInstanceLock.reset();
     return wxApp::OnExit();
 }
 

@@ -13,29 +13,57 @@ namespace platform {
 namespace {
 
 // The user's runtime folder is private to the user and emptied when the user
-// logs out, so the lock file leaves nothing behind in the home folder. Without
-// one, a file named after the user in the shared temporary folder serves.
-std::string LockPath(const std::string& name) {
+// logs out, so the lock file leaves nothing behind in the home folder. It is
+// trusted only as the XDG rules describe it, owned by the user and closed to
+// everyone else (0700): a folder others can write to would let them take the
+// name first. The folder is opened once and checked through that descriptor,
+// so it cannot be swapped between the check and the use. -1 when it does not
+// qualify.
+int OpenRuntimeDir() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    if (runtime != nullptr && runtime[0] == '/' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) {
-        return std::string(runtime) + "/" + name + ".lock";
+    if (runtime == nullptr || runtime[0] != '/') {
+        return -1;
     }
-    return "/tmp/" + name + "-" + std::to_string(getuid()) + ".lock";
+    const int dir = open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(dir, &st) != 0 || st.st_uid != getuid() || (st.st_mode & 0777) != 0700) {
+        close(dir);
+        return -1;
+    }
+    return dir;
+}
+
+// Never through a link, and never into a child: a browser started later would
+// otherwise keep the lock after this process has ended. Without a runtime
+// folder that qualifies, a file named after the user in the shared temporary
+// folder serves, as when none is set.
+int OpenLockFile(const std::string& name) {
+    constexpr int kFlags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+    const int dir = OpenRuntimeDir();
+    if (dir >= 0) {
+        const int fd = openat(dir, (name + ".lock").c_str(), kFlags, 0600);
+        close(dir);
+        return fd;
+    }
+    return open(("/tmp/" + name + "-" + std::to_string(getuid()) + ".lock").c_str(), kFlags, 0600);
 }
 
 }  // namespace
 
 InstanceLock::InstanceLock(const std::string& name) {
-    // Never through a link, and never into a child: a browser started later
-    // would otherwise keep the lock after this process has ended.
-    const int fd = open(LockPath(name).c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = OpenLockFile(name);
     if (fd < 0) {
         return;
     }
     struct stat st {};
-    // A file of another user in a shared folder must not decide for this one.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    // A file of another user in a shared folder must not decide for this one,
+    // nor a second name of another file: a hard link that someone else made
+    // there to a file of this user's that they can read would let them hold
+    // the lock, and keep the program from starting, for as long as they like.
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid() || st.st_nlink != 1) {
         close(fd);
         return;
     }

@@ -7,11 +7,11 @@
 #include <wx/gauge.h>
 #include <wx/stattext.h>
 
-#include "app/Resources.h"
-#include "app/WxIds.h"
 #include "discovery/DataManage.h"
 #include "discovery/LocalAddrTable.h"
 #include "platform/AddrTableSource.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 #include "ui/DialogUnits.h"
 
 namespace {

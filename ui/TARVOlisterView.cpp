@@ -7,10 +7,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "app/Resources.h"
-#include "app/WxIds.h"
 #include "discovery/DataManage.h"
 #include "discovery/ResultRows.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 #include "ui/DialogUnits.h"
 #include "ui/DlgProg.h"
 #include "ui/RowDump.h"

@@ -15,7 +15,7 @@
 #include <wx/scrolwin.h>
 #include <wx/utils.h>
 
-#include "app/Resources.h"
+#include "res/Resources.h"
 #include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
 

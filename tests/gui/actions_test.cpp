@@ -23,8 +23,8 @@
 #include <wx/testing.h>
 
 #include "GuiTestSupport.h"
-#include "app/Resources.h"
 #include "discovery/DisplayText.h"
+#include "res/Resources.h"
 
 namespace {
 

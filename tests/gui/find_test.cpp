@@ -14,8 +14,8 @@
 
 #include "GuiTestSupport.h"
 #include "SearchTestSupport.h"
-#include "app/WxIds.h"
 #include "discovery/DisplayText.h"
+#include "res/WxIds.h"
 
 using guitest::LoopbackSearch;
 using guitest::LoopbackUnits;

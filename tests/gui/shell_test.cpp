@@ -14,8 +14,8 @@
 
 #include "GuiTestSupport.h"
 #include "app/AboutDlg.h"
-#include "app/Resources.h"
-#include "app/WxIds.h"
+#include "res/Resources.h"
+#include "res/WxIds.h"
 
 namespace {
 

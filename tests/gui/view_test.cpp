@@ -9,8 +9,8 @@
 #include <wx/stattext.h>
 
 #include "GuiTestSupport.h"
-#include "app/WxIds.h"
 #include "discovery/DataManage.h"
+#include "res/WxIds.h"
 
 namespace {
 
