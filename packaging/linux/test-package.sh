@@ -36,6 +36,7 @@ if [ "$(id -u)" != 0 ]; then
 fi
 
 # The clean root sees the cache folder at the same path: the package goes there.
+install -d "$CACHE"
 DROP=$(mktemp -d "$CACHE/package-test.XXXXXX")
 trap 'rm -rf "$DROP"' EXIT
 cp "$DEB" "$DROP/"

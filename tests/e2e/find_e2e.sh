@@ -28,6 +28,7 @@ cat >"$UNITS" <<'LIST'
 128,BADBADBAD003,0x0100,10.201.1.15,short15
 129,BADBADBAD004,0x0100,10.201.2.22
 LIST
+trap 'net_down; rm -f "$UNITS" "$UNITS.err"' EXIT
 sim_start --units "$UNITS" --jitter 20
 
 run_find() { ip netns exec "$NS_S" "$FIND" "$@"; }
@@ -90,10 +91,61 @@ t1=$(date +%s%N)
 [ "$(normalise <<<"$fast")" = "$got" ] || { echo "FAIL: --fast rows differ"; echo "$fast"; exit 1; }
 echo "[ figure ] tarvo-find over two interfaces: $default_ms ms; --fast --quiet 500: $(( (t1 - t0) / 1000000 )) ms"
 
+# A list that cannot be written is an error (status 4), and so is a figures
+# file that cannot be written, found out before any search.
+set +e
+run_find --fast --quiet 300 >/dev/full 2>"$UNITS.err"; rc=$?
+set -e
+[ $rc = 4 ] || { echo "FAIL: exit $rc writing to /dev/full, want 4"; cat "$UNITS.err"; exit 1; }
+grep -q '^tarvo-find: cannot write the list' "$UNITS.err" || { echo "FAIL: no message for /dev/full"; cat "$UNITS.err"; exit 1; }
+set +e
+t0=$(date +%s%N)
+run_find --stats /nonexistent/folder/stats.json >/dev/null 2>"$UNITS.err"; rc=$?
+t1=$(date +%s%N)
+set -e
+[ $rc = 4 ] || { echo "FAIL: exit $rc for an unwritable --stats file, want 4"; exit 1; }
+[ $(( (t1 - t0) / 1000000 )) -lt 2000 ] || { echo "FAIL: searched before finding --stats unwritable"; exit 1; }
+grep -q 'cannot write the figures to /nonexistent/folder/stats.json' "$UNITS.err" ||
+    { echo "FAIL: no message for --stats"; cat "$UNITS.err"; exit 1; }
+
 # Exit status 1 when nothing answers.
 sim_stop
 set +e
 run_find --json >/dev/null 2>&1; rc=$?
 set -e
 [ $rc = 1 ] || { echo "FAIL: exit $rc with no unit, want 1"; exit 1; }
+
+# The quick search with nobody answering waits out its cap, 1.5 s; a lone unit
+# that takes 0.4 s or 0.9 s to answer is listed.
+set +e
+t0=$(date +%s%N)
+run_find --fast >/dev/null 2>&1; rc=$?
+t1=$(date +%s%N)
+set -e
+none_ms=$(( (t1 - t0) / 1000000 ))
+echo "[ figure ] tarvo-find --fast with no unit: exit $rc after $none_ms ms"
+[ $rc = 1 ] || { echo "FAIL: exit $rc with no unit, want 1"; exit 1; }
+[ "$none_ms" -ge 1450 ] || { echo "FAIL: --fast gave up after $none_ms ms, before its 1.5 s"; exit 1; }
+for delay in 400 900; do
+    sim_start --unit 130,0012AB34CD57,0x0201,10.201.1.11 --delay "$delay"
+    t0=$(date +%s%N)
+    slow=$(run_find --fast --json) || { echo "FAIL: --fast missed a unit answering after $delay ms"; exit 1; }
+    t1=$(date +%s%N)
+    grep -q 0012AB34CD57 <<<"$slow" || { echo "FAIL: --fast did not list the slow unit"; exit 1; }
+    echo "[ figure ] tarvo-find --fast with one unit answering after $delay ms: $(( (t1 - t0) / 1000000 )) ms"
+    sim_stop
+done
+
+# A machine that reaches no IPv4 network at all (a namespace with loopback
+# alone): every request fails, and tarvo-find says so.
+NS_LONE="tarvo-lone-find-$$"
+ip netns add "$NS_LONE"
+ip -n "$NS_LONE" link set lo up
+set +e
+ip netns exec "$NS_LONE" "$FIND" --fast >/dev/null 2>"$UNITS.err"; rc=$?
+set -e
+ip netns del "$NS_LONE"
+[ $rc = 1 ] || { echo "FAIL: exit $rc with no network, want 1"; cat "$UNITS.err"; exit 1; }
+grep -q '^tarvo-find: no request could be sent (.*): no IPv4 network is reachable' "$UNITS.err" ||
+    { echo "FAIL: no word of the failed sends"; cat "$UNITS.err"; exit 1; }
 echo PASS

@@ -154,4 +154,41 @@ PY
 stream_check "--fast" --stream --fast --target 10.204.0.0/24 --interface s1 --interface s2
 stream_check "desktop search" --stream --target 10.204.0.0/24 --interface s1 --interface s2
 
+# The figures' count of places asked: a repeated target is asked once, a /31
+# (no broadcast address) asks both its addresses.
+asked_count() {  # ARGS...: prints the "interfaces" of --stats
+    run_find --fast --stats "$STATS" "$@" >/dev/null
+    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["interfaces"])' "$STATS"
+}
+STATS=$(mktemp)
+trap 'rm -f "$STATS"; reach_down' EXIT
+n=$(asked_count --target 10.204.0.0/24 --target 10.204.0.0/24 --target 10.204.0.7/24)
+[ "$n" = 1 ] || { echo "FAIL: a repeated target was asked $n times"; exit 1; }
+n=$(asked_count --target 10.204.0.10/31)
+[ "$n" = 2 ] || { echo "FAIL: a /31 asked $n addresses, want 2"; exit 1; }
+echo "ok: repeated targets and a /31"
+for bad in 0.0.0.0 255.255.255.255 200.1.2.3/1; do
+    set +e
+    err=$(run_find --target "$bad" 2>&1 >/dev/null); rc=$?
+    set -e
+    [ $rc = 2 ] || { echo "FAIL: exit $rc for --target $bad, want 2"; exit 1; }
+    grep -q "^tarvo-find: .*$bad" <<<"$err" || { echo "FAIL: --target $bad: $err"; exit 1; }
+done
+echo "ok: targets that reach nowhere or everywhere are refused"
+
+# An address's alias label names that address alone; loopback is never asked.
+ip -n "$NS_S" addr add 10.201.9.1/24 dev s2 label s2:1
+ip -n "$NS_U" addr add 10.201.9.2/24 dev u2
+reach "--interface s2:1" "$LOCAL" "10.201.9.1" --interface s2:1
+reach "--interface s2 (with its alias)" "$LOCAL" "10.201.2.1 10.201.9.1" --interface s2
+ip -n "$NS_S" addr del 10.201.9.1/24 dev s2
+ip -n "$NS_U" addr del 10.201.9.2/24 dev u2
+set +e
+err=$(run_find --interface lo 2>&1 >/dev/null); rc=$?
+set -e
+[ $rc = 2 ] || { echo "FAIL: exit $rc for --interface lo, want 2"; exit 1; }
+grep -q '^tarvo-find: lo is the loopback interface, which is never searched' <<<"$err" ||
+    { echo "FAIL: --interface lo: $err"; exit 1; }
+echo "ok: alias labels and loopback"
+
 echo PASS
