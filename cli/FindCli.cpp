@@ -146,7 +146,7 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                  "Quick search: ask every network at once and end when the answers\n"
                  "have stopped: 0.2 s after the last new unit, and not before 1.5\n"
                  "times the time the slowest unit so far took to answer (at most\n"
-                 "1.5 s from the start).\n"
+                 "1.5 s from the start); with no answer at all, after 1.5 s.\n"
                  "It can miss a unit that answers much later than the others (a busy\n"
                  "unit, one behind a slow link); the default search waits 2 s after\n"
                  "every answer. See --quiet and --timeout");
