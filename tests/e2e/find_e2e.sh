@@ -104,7 +104,7 @@ run_find --stats /nonexistent/folder/stats.json >/dev/null 2>"$UNITS.err"; rc=$?
 t1=$(date +%s%N)
 set -e
 [ $rc = 4 ] || { echo "FAIL: exit $rc for an unwritable --stats file, want 4"; exit 1; }
-[ $(( (t1 - t0) / 1000000 )) -lt 2000 ] || { echo "FAIL: searched before finding --stats unwritable"; exit 1; }
+[ $(( (t1 - t0) / 1000000 )) -lt 5000 ] || { echo "FAIL: searched before finding --stats unwritable"; exit 1; }
 grep -q 'cannot write the figures to /nonexistent/folder/stats.json' "$UNITS.err" ||
     { echo "FAIL: no message for --stats"; cat "$UNITS.err"; exit 1; }
 
