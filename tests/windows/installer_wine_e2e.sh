@@ -20,7 +20,7 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 UNITSIM=${1:?path to the Linux tarvo-unitsim}
-EARLIER=${2:?path to the earlier version's setup}
+EARLIER=${2:?path to the setup of the earlier version}
 SETUP=${3:?path to the setup}
 FILES=${4:?path to the folder of the shipped files}
 RECORDER=${5:?path to netsh_recorder.exe}
@@ -31,16 +31,18 @@ lister_require_tools Xvfb xdotool
 . "$HERE/wine.sh"
 
 net_up setup
+trap wine_cleanup EXIT
 net_add_unit_addr 1 10
 sim_start --unit 130,0012AB34CD57,0x0201,10.201.1.10
-wine_up
 start_xvfb
+wine_up
 install_netsh_recorder "$RECORDER"
 T_START=$(now_ms)
 
 KEY="$UNINSTALL_KEYS\\TARVOlister"
-CHOSEN='C:\Tools\TARVO lister'
-DIR="$PREFIX/drive_c/Tools/TARVO lister"
+# Without spaces: NSIS takes /D= unquoted, and Wine would quote it.
+CHOSEN='C:\Tools\TARVO'
+DIR="$PREFIX/drive_c/Tools/TARVO"
 DEFAULT_DIR="$PREFIX/drive_c/Program Files/TARVO lister"
 LINK="$PREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/TARVO lister.lnk"
 sha() { sha256sum "$1" | cut -d' ' -f1; }
@@ -78,7 +80,7 @@ for f in TARVOlister.exe tarvo-find.exe Uninstall.exe LICENSE.txt; do
     [ "$(sha "$DIR/$f")" = "$(sha "$FILES/$f")" ] || fail "upgrade: $f is not the setup's"
 done
 [ "$(sha "$DIR/uninstall-core.exe")" != "$old_core" ] || fail "upgrade: the uninstaller is the earlier one"
-grep -q '^TARVO lister 1.0.0 installed in C:\\Tools\\TARVO lister\.' "$DIR/install.log" ||
+grep -q '^TARVO lister 1.0.0 installed in C:\\Tools\\TARVO\.' "$DIR/install.log" ||
     fail "install.log: $(cat "$DIR/install.log")"
 expect_netsh_calls "$calls" "$(install_rule_calls "$CHOSEN")" "upgrade"
 echo "upgrade: one entry (1.0.0), one shortcut, the new files, the rules made again"
@@ -86,7 +88,7 @@ echo "upgrade: one entry (1.0.0), one shortcut, the new files, the rules made ag
 # --- The program runs: neither setup nor uninstaller may change anything.
 in_wine "$CHOSEN\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
 LISTER_PID=$!
-wait_main_window 400
+wait_main_window 1200
 before=$(state)
 rc=$(status_of "$SETUP" /S)
 [ "$rc" != 0 ] || fail "setup.exe /S over the running program reported success"

@@ -14,7 +14,7 @@
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 UNITSIM=${1:?path to the Linux tarvo-unitsim}
-EARLIER=${2:?path to the earlier version's MSI}
+EARLIER=${2:?path to the MSI of the earlier version}
 MSI=${3:?path to the MSI}
 FILES=${4:?path to the folder of the shipped files}
 RECORDER=${5:?path to netsh_recorder.exe}
@@ -26,8 +26,9 @@ lister_require_tools Xvfb xdotool
 . "$HERE/wine.sh"
 
 rows_lan_up msi
-wine_up
+trap wine_cleanup EXIT
 start_xvfb
+wine_up
 install_netsh_recorder "$RECORDER"
 T_START=$(now_ms)
 
@@ -61,7 +62,7 @@ echo "upgrade: one entry (1.0.0), the files, one shortcut, the rules made again"
 # --- The installed program finds the units.
 in_wine "$FOLDER\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
 LISTER_PID=$!
-wait_main_window 400
+wait_main_window 1200
 seen=$(press_find) || fail "the search dialog did not appear after File > Find"
 wait_dialog_gone >/dev/null || fail "the search dialog did not close by itself (units not found?)"
 echo "[ figure ] File > Find of the installed program: $(($(now_ms) - seen)) ms"

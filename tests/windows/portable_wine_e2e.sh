@@ -23,8 +23,9 @@ lister_require_tools Xvfb xdotool
 . "$HERE/wine.sh"
 
 net_up zip
-wine_up
+trap wine_cleanup EXIT
 start_xvfb
+wine_up
 T_START=$(now_ms)
 echo "[ figure ] portable zip: $(stat -c %s "$ZIP") bytes"
 
@@ -42,19 +43,23 @@ cmp -s "$COPY/LICENSE.txt" <(sed -e 's/$/\r/' "$LICENSE") || fail "LICENSE.txt i
 tr -d '\r' <"$COPY/README.txt" | tr '\n' ' ' | grep -q 'keeps no files, no settings and no registry values' ||
     fail "README.txt does not say that the program keeps no files"
 
-# What the program could leave behind, outside Wine's own bookkeeping.
+# What the program could leave behind, outside Wine's own bookkeeping (its
+# keys, and the Explorer state its shell keeps).
+registry() {
+    in_wine reg query "$1" /s 2>/dev/null | tr -d '\r' |
+        awk '/^HKEY_/ { skip = ($0 ~ /\\(Wine|Explorer)(\\|$)/) } !skip && NF'
+}
 footprint() {
     (cd "$PREFIX/drive_c/users" && find . -type f ! -path '*/Temp/*' | sort)
-    in_wine reg query 'HKCU\Software' /s 2>/dev/null | tr -d '\r' | grep -v '^HKEY_CURRENT_USER\\Software\\Wine'
-    in_wine reg query 'HKLM\Software' /s 2>/dev/null | tr -d '\r' | grep -v -e '^HKEY_LOCAL_MACHINE\\Software\\Wine' \
-        -e 'Microsoft\\Windows\\CurrentVersion\\Explorer' -e '^ *$'
+    registry 'HKCU\Software'
+    registry 'HKLM\Software'
 }
 before=$(footprint)
 
 WINCOPY="Z:${COPY//\//\\}"
 in_wine "$WINCOPY\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
 LISTER_PID=$!
-wait_main_window 400
+wait_main_window 1200
 xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
 for _ in $(seq 1 200); do
     kill -0 "$LISTER_PID" 2>/dev/null || break

@@ -1,7 +1,7 @@
 # Shared by the installer, MSI and portable-copy tests: Wine in the search
 # side's namespace with a prefix of the test's own, the stand-in netsh.exe,
 # the uninstall entries, and the check of the shipped files' signatures.
-# Source after netns.sh and lister.sh; call wine_up after net_up.
+# Source after netns.sh and lister.sh; after net_up, trap wine_cleanup EXIT.
 
 WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
 WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
@@ -24,8 +24,8 @@ in_wine() {
         XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config" "$WINE" "$@"
 }
 
+# Start Xvfb first: the desktop process Wine starts first serves every window.
 wine_up() {
-    trap wine_cleanup EXIT
     mkdir -p "$WORK/home"
     local t0
     t0=$(now_ms)
@@ -43,8 +43,12 @@ install_netsh_recorder() {
 }
 
 # netsh_calls_since N: the stand-in's calls after the first N.
-netsh_calls_since() { tail -n +"$(($1 + 1))" "$NETSH_CALLS" 2>/dev/null | tr -d '\r'; }
-netsh_call_count() { cat "$NETSH_CALLS" 2>/dev/null | wc -l; }
+netsh_calls_since() {
+    [ ! -f "$NETSH_CALLS" ] || tail -n +"$(($1 + 1))" "$NETSH_CALLS" | tr -d '\r'
+}
+netsh_call_count() {
+    if [ -f "$NETSH_CALLS" ]; then wc -l <"$NETSH_CALLS"; else echo 0; fi
+}
 
 # The netsh calls that add (add) or remove (delete) the rule of one program:
 # rule_call add|delete NAME FOLDER EXE
