@@ -24,10 +24,6 @@ EARLIER=${2:?path to the setup of the earlier version}
 SETUP=${3:?path to the setup}
 FILES=${4:?path to the folder of the shipped files}
 RECORDER=${5:?path to netsh_recorder.exe}
-. "$HERE/../e2e/netns.sh"
-net_require_root
-. "$HERE/../e2e/lister.sh"
-lister_require_tools Xvfb xdotool
 . "$HERE/wine.sh"
 
 net_up setup
@@ -86,9 +82,7 @@ expect_netsh_calls "$calls" "$(install_rule_calls "$CHOSEN")" "upgrade"
 echo "upgrade: one entry (1.0.0), one shortcut, the new files, the rules made again"
 
 # --- The program runs: neither setup nor uninstaller may change anything.
-in_wine "$CHOSEN\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
-LISTER_PID=$!
-wait_main_window 1200
+wine_start_lister "$CHOSEN\\TARVOlister.exe"
 before=$(state)
 rc=$(status_of "$SETUP" /S)
 [ "$rc" != 0 ] || fail "setup.exe /S over the running program reported success"
@@ -98,13 +92,7 @@ rc2=$(status_of "$CHOSEN\\Uninstall.exe" /S)
 [ "$(state)" = "$before" ] || fail "Uninstall.exe /S while the program runs changed: $(diff <(echo "$before") <(state))"
 echo "while the program runs: setup ended with $rc, the uninstaller with $rc2, nothing changed"
 
-xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
-for _ in $(seq 1 200); do
-    kill -0 "$LISTER_PID" 2>/dev/null || break
-    sleep 0.05
-done
-! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
-LISTER_PID=
+wine_file_exit
 rc=$(status_of "$SETUP" /S)
 [ "$rc" = 0 ] || fail "the setup after File > Exit ended with $rc"
 

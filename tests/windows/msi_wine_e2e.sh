@@ -19,10 +19,6 @@ MSI=${3:?path to the MSI}
 FILES=${4:?path to the folder of the shipped files}
 RECORDER=${5:?path to netsh_recorder.exe}
 LISTVIEW_ROWS=${6:?path to listview_rows.exe}
-. "$HERE/../e2e/netns.sh"
-net_require_root
-. "$HERE/../e2e/lister.sh"
-lister_require_tools Xvfb xdotool
 . "$HERE/wine.sh"
 
 rows_lan_up msi
@@ -60,9 +56,7 @@ expect_netsh_calls "$calls" "$(uninstall_rule_calls "$FOLDER"; install_rule_call
 echo "upgrade: one entry (1.0.0), the files, one shortcut, the rules made again"
 
 # --- The installed program finds the units.
-in_wine "$FOLDER\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
-LISTER_PID=$!
-wait_main_window 1200
+wine_start_lister "$FOLDER\\TARVOlister.exe"
 seen=$(press_find) || fail "the search dialog did not appear after File > Find"
 wait_dialog_gone >/dev/null || fail "the search dialog did not close by itself (units not found?)"
 echo "[ figure ] File > Find of the installed program: $(($(now_ms) - seen)) ms"
@@ -70,13 +64,7 @@ in_wine "$LISTVIEW_ROWS" 2>"$WORK/listview.err" | tr -d '\r' | tail -n +2 >"$WOR
 [ "$ROWS_LAN_WANT" = "$(cut -f3- "$WORK/rows" | sort)" ] ||
     { cat "$WORK/rows"; fail "the installed program does not list the three units"; }
 echo "the installed program listed the lab's $(wc -l <"$WORK/rows") units"
-xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
-for _ in $(seq 1 200); do
-    kill -0 "$LISTER_PID" 2>/dev/null || break
-    sleep 0.05
-done
-! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
-LISTER_PID=
+wine_file_exit
 
 expect_signed "$MSI"
 

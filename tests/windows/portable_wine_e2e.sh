@@ -16,10 +16,6 @@ set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 ZIP=${1:?path to the portable zip}
 LICENSE=${2:?path to the repository LICENSE}
-. "$HERE/../e2e/netns.sh"
-net_require_root
-. "$HERE/../e2e/lister.sh"
-lister_require_tools Xvfb xdotool
 . "$HERE/wine.sh"
 
 net_up zip
@@ -43,11 +39,12 @@ cmp -s "$COPY/LICENSE.txt" <(sed -e 's/$/\r/' "$LICENSE") || fail "LICENSE.txt i
 tr -d '\r' <"$COPY/README.txt" | tr '\n' ' ' | grep -q 'keeps no files, no settings and no registry values' ||
     fail "README.txt does not say that the program keeps no files"
 
-# What the program could leave behind, outside Wine's own bookkeeping (its
-# keys, and the Explorer state its shell keeps).
+# What the program could leave behind, outside the system's own bookkeeping
+# (Wine's keys, the Explorer state its shell keeps, and the network cards
+# Windows lists once a program asks for the adapters).
 registry() {
     in_wine reg query "$1" /s 2>/dev/null | tr -d '\r' |
-        awk '/^HKEY_/ { skip = ($0 ~ /\\(Wine|Explorer)(\\|$)/) } !skip && NF'
+        awk '/^HKEY_/ { skip = ($0 ~ /\\(Wine|Explorer|NetworkCards)(\\|$)/) } !skip && NF'
 }
 footprint() {
     (cd "$PREFIX/drive_c/users" && find . -type f ! -path '*/Temp/*' | sort)
@@ -57,16 +54,8 @@ footprint() {
 before=$(footprint)
 
 WINCOPY="Z:${COPY//\//\\}"
-in_wine "$WINCOPY\\TARVOlister.exe" >"$WORK/lister.log" 2>&1 &
-LISTER_PID=$!
-wait_main_window 1200
-xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
-for _ in $(seq 1 200); do
-    kill -0 "$LISTER_PID" 2>/dev/null || break
-    sleep 0.05
-done
-! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
-LISTER_PID=
+wine_start_lister "$WINCOPY\\TARVOlister.exe"
+wine_file_exit
 in_wine "$WINCOPY\\tarvo-find.exe" --help >"$WORK/help.out" 2>&1 || fail "tarvo-find.exe --help failed: $(cat "$WORK/help.out")"
 grep -q -- '--json' "$WORK/help.out" || fail "tarvo-find.exe --help: $(cat "$WORK/help.out")"
 echo "the unpacked copy started, showed its window and ended; tarvo-find.exe answered --help"

@@ -1,7 +1,12 @@
 # Shared by the installer, MSI and portable-copy tests: Wine in the search
-# side's namespace with a prefix of the test's own, the stand-in netsh.exe,
-# the uninstall entries, and the check of the shipped files' signatures.
-# Source after netns.sh and lister.sh; after net_up, trap wine_cleanup EXIT.
+# side's namespace with a prefix of the test's own, the program started and
+# ended as a user would, the stand-in netsh.exe, the uninstall entries, and
+# the check of the shipped files' signatures. Sourcing it sources netns.sh
+# and lister.sh; after net_up, trap wine_cleanup EXIT.
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/netns.sh"
+net_require_root
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/lister.sh"
+lister_require_tools Xvfb xdotool
 
 WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
 WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
@@ -31,6 +36,25 @@ wine_up() {
     t0=$(now_ms)
     in_wine wineboot -i >/dev/null 2>&1 || true
     echo "[ figure ] Wine prefix made in $(($(now_ms) - t0)) ms"
+}
+
+# wine_start_lister PATH: the program at that Windows path; sets LISTER_PID, WIN.
+wine_start_lister() {
+    in_wine "$1" >"$WORK/lister.log" 2>&1 &
+    LISTER_PID=$!
+    # Wine starts slowly on a loaded machine.
+    wait_main_window 1200
+}
+
+# File > Exit from the keyboard, and the program ends.
+wine_file_exit() {
+    xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
+    for _ in $(seq 1 200); do
+        kill -0 "$LISTER_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    ! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
+    LISTER_PID=
 }
 
 # install_netsh_recorder EXE: the stand-in takes the place of Wine's own
