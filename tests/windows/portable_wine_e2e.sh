@@ -6,8 +6,8 @@
 #   - unpacked anywhere (here a folder outside the prefix's C: drive), the
 #     desktop program starts there, shows its window and ends with File > Exit,
 #     and tarvo-find.exe answers --help;
-#   - neither wrote a file into the user's profile or a registry value under
-#     HKEY_CURRENT_USER\Software or HKEY_LOCAL_MACHINE\Software;
+#   - neither wrote a file beside itself or into the user's profile, a value
+#     under HKEY_CURRENT_USER\Software or a key in HKEY_LOCAL_MACHINE\Software;
 #   - with CI's throwaway certificate, both programs are signed.
 # Wine runs in a namespace of its own without units: nothing is searched.
 #
@@ -43,12 +43,14 @@ tr -d '\r' <"$COPY/README.txt" | tr '\n' ' ' | grep -q 'keeps no files, no setti
 # (Wine's keys, the Explorer state its shell keeps, and the network cards
 # Windows lists once a program asks for the adapters).
 registry() {
-    in_wine reg query "$1" /s 2>/dev/null | tr -d '\r' |
+    in_wine reg query "$@" 2>/dev/null | tr -d '\r' |
         awk '/^HKEY_/ { skip = ($0 ~ /\\(Wine|Explorer|NetworkCards)(\\|$)/) } !skip && NF'
 }
 footprint() {
+    (cd "$COPY" && find . | sort)
     (cd "$PREFIX/drive_c/users" && find . -type f ! -path '*/Temp/*' | sort)
-    registry 'HKCU\Software'
+    registry 'HKCU\Software' /s
+    # A program's own key would stand at the top; the whole tree takes long to read.
     registry 'HKLM\Software'
 }
 before=$(footprint)
