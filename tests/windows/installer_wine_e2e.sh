@@ -8,7 +8,8 @@
 #     removed and added again;
 #   - while the program runs, setup.exe /S and Uninstall.exe /S end non-zero
 #     and leave files, shortcut and entry as they were; after File > Exit
-#     both succeed;
+#     both succeed; interactively both ask to close it, and Cancel changes
+#     nothing either;
 #   - while tarvo-find.exe runs from the folder (its file cannot be replaced),
 #     setup.exe /S ends non-zero instead of keeping the old file;
 #   - a failing netsh is reported in install.log and does not fail the install;
@@ -91,6 +92,23 @@ rc2=$(status_of "$CHOSEN\\Uninstall.exe" /S)
 [ "$rc2" != 0 ] || fail "Uninstall.exe /S while the program runs reported success"
 [ "$(state)" = "$before" ] || fail "Uninstall.exe /S while the program runs changed: $(diff <(echo "$before") <(state))"
 echo "while the program runs: setup ended with $rc, the uninstaller with $rc2, nothing changed"
+
+# Interactively both ask to close the program (Retry/Cancel); Cancel ends them
+# as the silent run does. BOX is the caption: the setup's or uninstaller's name.
+cancel_box() { # BOX COMMAND...
+    local box=$1 pid rc=0
+    shift
+    in_wine "$@" >>"$WORK/run.log" 2>&1 &
+    pid=$!
+    wait_shown "^$box\$" 600 || fail "no box '$box' asking to close the program"
+    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$box\$" | head -n1)" key Escape
+    wait "$pid" || rc=$?
+    [ "$rc" = 2 ] || fail "Cancel in the box '$box' ended it with $rc"
+    [ "$(state)" = "$before" ] || fail "Cancel in the box '$box' changed: $(diff <(echo "$before") <(state))"
+}
+cancel_box 'TARVO lister 1\.0\.0 Setup' "$SETUP"
+cancel_box 'TARVO lister 1\.0\.0 Uninstall' "$CHOSEN\\Uninstall.exe"
+echo "interactively: setup and uninstaller asked to close the program; Cancel ended both with 2"
 
 wine_file_exit
 rc=$(status_of "$SETUP" /S)
