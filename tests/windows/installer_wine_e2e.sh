@@ -114,20 +114,22 @@ wine_file_exit
 rc=$(status_of "$SETUP" /S)
 [ "$rc" = 0 ] || fail "the setup after File > Exit ended with $rc"
 
-# --- tarvo-find.exe runs from the folder (its search lasts some seconds
-# after the unit's answer): its file cannot be replaced.
-in_wine "$CHOSEN\\tarvo-find.exe" --stream >"$WORK/find.out" 2>&1 &
+# --- tarvo-find.exe runs from the folder: its file cannot be replaced. A
+# quick search that waits for more units until its 40 s are over keeps it
+# running for as long as a loaded machine may need, and then ends by itself
+# (killed, Wine would keep its file locked a while longer).
+in_wine "$CHOSEN\\tarvo-find.exe" --stream --fast --quiet 40000 --timeout 40 >"$WORK/find.out" 2>&1 &
 FIND_PID=$!
-for _ in $(seq 1 400); do
+for _ in $(seq 1 1200); do
     grep -q '0012AB34CD57' "$WORK/find.out" && break
     sleep 0.05
 done
 grep -q '0012AB34CD57' "$WORK/find.out" || fail "tarvo-find.exe found no unit: $(cat "$WORK/find.out")"
 rc=$(status_of "$SETUP" /S)
 kill -0 "$FIND_PID" 2>/dev/null || fail "tarvo-find.exe ended before the setup ran; no check was made"
+wait "$FIND_PID" || true
 [ "$rc" != 0 ] || fail "the setup reported success while tarvo-find.exe could not be replaced"
 expect_one_entry 1.0.0 "setup over a running tarvo-find.exe"
-wait "$FIND_PID" || true
 echo "while tarvo-find.exe runs: setup ended with $rc"
 
 # --- netsh fails: the install goes on and says so in its log.
