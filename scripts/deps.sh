@@ -25,6 +25,8 @@ PACKAGES=(
     librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
     icoutils                                # icotool: the Windows icon; wrestool: checking the .exe's resources
     nsis                                    # makensis: the Windows installer
+    wixl                                    # the Windows Installer package (MSI) for managed deployment
+    osslsigncode openssl                    # signing the Windows files; the tests' throwaway certificate
     dpkg-dev file                           # dpkg-shlibdeps and file: the Debian package's dependencies (cpack)
     desktop-file-utils appstream            # desktop-file-validate, appstreamcli: checking the launcher entry and metainfo
     debootstrap                             # the clean root the Debian package is installed into by the test

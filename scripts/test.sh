@@ -4,7 +4,8 @@
 # then the core and its tests under ASan+UBSan and under TSan, with GCC and
 # with clang (each sees races and faults the other misses), a short libFuzzer
 # run of the core's parsers, and the Windows build with its tests under Wine,
-# its installer and its desktop program end to end.
+# its installer, MSI, portable zip and signatures, and its desktop program end
+# to end.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -34,11 +35,31 @@ echo "== fuzz: every target for a bounded time"
 scripts/fuzz.sh
 
 echo "== build and test: Windows (mingw-w64; wxWidgets for Windows from its cache, or built), unit and engine tests under Wine"
+# Everything the Windows build ships is signed with a certificate made for this
+# run only; the tests check each signature against it.
+SIGN_DIR=$(mktemp -d)
+trap 'rm -rf "$SIGN_DIR"' EXIT
+packaging/windows/throwaway-cert.sh "$SIGN_DIR"
+export TARVO_SIGN_PKCS12="$SIGN_DIR/sign.p12" TARVO_SIGN_PASSWORD_FILE="$SIGN_DIR/password" \
+    TARVO_VERIFY_CA="$SIGN_DIR/cert.pem"
 scripts/build-windows.sh build-windows
 ctest --test-dir build-windows --output-on-failure -j"$JOBS"
+echo "== signing: the signing step, and the signature of every file the Windows build ships"
+tests/windows/signing_test.sh build-windows
 echo "== network test: tarvo-find.exe under Wine in the two-network LAN"
 tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find \
     build-windows/bin/tarvo-find.exe
 echo "== desktop program under Wine: installer, Find, rows, clicks, uninstaller"
 tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tarvo-lister-1.0.0-win64-setup.exe \
     build-windows/bin/listview_rows.exe
+echo "== installer under Wine: upgrade in place, a running copy, firewall rules, uninstaller"
+tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
+    build-windows/tests/windows/tarvo-lister-0.9.0-win64-setup.exe \
+    build-windows/tarvo-lister-1.0.0-win64-setup.exe build-windows/windows-files \
+    build-windows/bin/netsh_recorder.exe
+echo "== MSI under Wine: msiexec upgrade, the installed program finds the units, removal"
+tests/windows/msi_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tests/windows/tarvo-lister-0.9.0-x64.msi \
+    build-windows/tarvo-lister-1.0.0-x64.msi build-windows/windows-files \
+    build-windows/bin/netsh_recorder.exe build-windows/bin/listview_rows.exe
+echo "== portable zip under Wine"
+tests/windows/portable_wine_e2e.sh build-windows/tarvo-lister-1.0.0-win64-portable.zip LICENSE

@@ -1,0 +1,146 @@
+# Shared by the installer, MSI and portable-copy tests: Wine in the search
+# side's namespace with a prefix of the test's own, the program started and
+# ended as a user would, the stand-in netsh.exe, the uninstall entries, and
+# the check of the shipped files' signatures. Sourcing it sources netns.sh
+# and lister.sh; after net_up, trap wine_cleanup EXIT.
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/netns.sh"
+net_require_root
+. "$(dirname "${BASH_SOURCE[0]}")/../e2e/lister.sh"
+lister_require_tools Xvfb xdotool
+
+WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
+WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
+[ -n "$WINE" ] || { echo "SKIP: Wine is not installed (scripts/deps.sh installs it)"; exit $E2E_SKIP; }
+PREFIX="$WORK/wine"
+UNINSTALL_KEYS='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+
+wine_cleanup() {
+    # Wine's server and its helpers live in the namespace with the prefix.
+    WINEPREFIX="$PREFIX" "$WINESERVER" -k 2>/dev/null || true
+    lister_cleanup
+}
+
+# Everything of Wine's starts inside the namespace: its server makes the
+# sockets, so a server started outside would search the machine's own network.
+# Wine's menu builder is left out: shortcuts stay inside the prefix.
+in_wine() {
+    ip netns exec "$NS_S" env HOME="$WORK/home" WINEPREFIX="$PREFIX" WINEDEBUG=-all \
+        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY="${DISPLAY:-}" \
+        XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config" "$WINE" "$@"
+}
+
+# Start Xvfb first: the desktop process Wine starts first serves every window.
+wine_up() {
+    mkdir -p "$WORK/home"
+    local t0
+    t0=$(now_ms)
+    in_wine wineboot -i >/dev/null 2>&1 || true
+    echo "[ figure ] Wine prefix made in $(($(now_ms) - t0)) ms"
+}
+
+# wine_start_lister PATH: the program at that Windows path; sets LISTER_PID, WIN.
+wine_start_lister() {
+    in_wine "$1" >"$WORK/lister.log" 2>&1 &
+    LISTER_PID=$!
+    # Wine starts slowly on a loaded machine.
+    wait_main_window 1200
+}
+
+# File > Exit from the keyboard, and the program ends.
+wine_file_exit() {
+    xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
+    for _ in $(seq 1 200); do
+        kill -0 "$LISTER_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    ! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
+    LISTER_PID=
+}
+
+# install_netsh_recorder EXE: the stand-in takes the place of Wine's own
+# netsh.exe, which Wine would otherwise prefer to any file of that name.
+NETSH_CALLS=
+install_netsh_recorder() {
+    cp "$1" "$PREFIX/drive_c/windows/system32/netsh.exe"
+    in_wine reg add 'HKCU\Software\Wine\DllOverrides' /v netsh.exe /d native /f >/dev/null 2>&1
+    NETSH_CALLS="$PREFIX/drive_c/netsh-calls.txt"
+}
+
+# netsh_calls_since N: the stand-in's calls after the first N.
+netsh_calls_since() {
+    [ ! -f "$NETSH_CALLS" ] || tail -n +"$(($1 + 1))" "$NETSH_CALLS" | tr -d '\r'
+}
+netsh_call_count() {
+    if [ -f "$NETSH_CALLS" ]; then wc -l <"$NETSH_CALLS"; else echo 0; fi
+}
+
+# The netsh calls that add (add) or remove (delete) the rule of one program:
+# rule_call add|delete NAME FOLDER EXE
+rule_call() {
+    local what=$1 name=$2 folder=$3 exe=$4
+    if [ "$what" = add ]; then
+        echo "advfirewall firewall add rule name=\"$name\" dir=in action=allow protocol=UDP localport=12104 remoteip=localsubnet program=\"$folder\\$exe\" enable=yes profile=any"
+    else
+        echo "advfirewall firewall delete rule name=\"$name\" dir=in protocol=UDP localport=12104 program=\"$folder\\$exe\""
+    fi
+}
+LISTER_RULE='TARVO lister (UDP 12104 replies)'
+FIND_RULE='tarvo-find (UDP 12104 replies)'
+# What an install into FOLDER runs: each program's old rule goes, its new one comes.
+install_rule_calls() {
+    rule_call delete "$LISTER_RULE" "$1" TARVOlister.exe
+    rule_call add "$LISTER_RULE" "$1" TARVOlister.exe
+    rule_call delete "$FIND_RULE" "$1" tarvo-find.exe
+    rule_call add "$FIND_RULE" "$1" tarvo-find.exe
+}
+uninstall_rule_calls() {
+    rule_call delete "$LISTER_RULE" "$1" TARVOlister.exe
+    rule_call delete "$FIND_RULE" "$1" tarvo-find.exe
+}
+
+# expect_netsh_calls SINCE WANT LABEL: the calls after the first SINCE are WANT.
+expect_netsh_calls() {
+    local got
+    got=$(netsh_calls_since "$1")
+    [ "$got" = "$2" ] || fail "$3: netsh was called with
+$got
+instead of
+$2"
+}
+
+# The uninstall entries that show "TARVO lister", as KEY|DisplayVersion lines.
+tarvo_entries() {
+    in_wine reg query "$UNINSTALL_KEYS" /s 2>/dev/null | tr -d '\r' | awk '
+        function flush() { if (name == "TARVO lister") print key "|" version }
+        /^HKEY_/ { flush(); key = $0; name = ""; version = ""; next }
+        $1 == "DisplayName" { sub(/^ *DisplayName +REG_SZ +/, ""); name = $0 }
+        $1 == "DisplayVersion" { sub(/^ *DisplayVersion +REG_SZ +/, ""); version = $0 }
+        END { flush() }'
+}
+
+# expect_one_entry VERSION LABEL
+expect_one_entry() {
+    local entries
+    entries=$(tarvo_entries)
+    [ "$(wc -l <<<"$entries")" = 1 ] && [ "${entries##*|}" = "$1" ] ||
+        fail "$2: installed programs list '$entries', not one TARVO lister $1"
+}
+
+# The Start-menu shortcuts named TARVO lister, wherever Wine put them.
+tarvo_shortcuts() { find "$PREFIX/drive_c" -name 'TARVO lister*.lnk' | sort; }
+
+# expect_signed FILE...: each file carries a valid Authenticode signature made
+# with the certificate TARVO_VERIFY_CA names (CI's throwaway one). Without it
+# the files are unsigned builds and nothing is checked.
+expect_signed() {
+    if [ -z "${TARVO_VERIFY_CA:-}" ]; then
+        echo "signatures not checked: TARVO_VERIFY_CA is not set"
+        return 0
+    fi
+    local f
+    for f; do
+        osslsigncode verify -CAfile "$TARVO_VERIFY_CA" -in "$f" >"$WORK/verify.log" 2>&1 ||
+            { cat "$WORK/verify.log"; fail "no valid signature on $f"; }
+    done
+    echo "signed: $(for f; do basename "$f"; done | tr '\n' ' ')"
+}
