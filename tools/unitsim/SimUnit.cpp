@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
+
 struct FaultEntry {
     SimFault fault;
     const char* name;
@@ -320,4 +322,39 @@ bool UnitAnswers(const SimUnit& unit, std::uint8_t requestCode) {
         return false;
     }
     return requestCode == 0 || requestCode == unit.kindCode - discovery::kCodeG20A + 1;
+}
+
+UnitReach ReachOf(std::uint32_t address, const AddrEntry* entries, std::int32_t count) {
+    UnitReach reach{address, address, 0};
+    const AddrEntry* own = nullptr;
+    for (std::int32_t i = 0; i < count; ++i) {
+        if (entries[i].address == address) {
+            own = &entries[i];
+            break;
+        }
+    }
+    if (own == nullptr) {
+        return reach;
+    }
+    std::uint32_t widest = own->mask;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const AddrEntry& e = entries[i];
+        if (e.index == own->index && (e.address & e.mask) == (address & e.mask) &&
+            e.mask < widest) {
+            widest = e.mask;
+        }
+    }
+    reach.broadcast = discovery::DirectedBroadcast(AddrEntry{address, widest, own->index});
+    reach.ifIndex = own->index;
+    return reach;
+}
+
+bool UnitHears(const UnitReach& reach, std::uint32_t toAddr, std::uint32_t ifIndex) {
+    if (toAddr == reach.address) {
+        return true;
+    }
+    if (reach.ifIndex == 0 || ifIndex != reach.ifIndex) {
+        return false;
+    }
+    return toAddr == kLimitedBroadcast || toAddr == reach.broadcast;
 }
