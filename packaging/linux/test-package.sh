@@ -4,7 +4,8 @@
 #   sudo packaging/linux/test-package.sh BUILD_DIR|PACKAGE.deb
 #
 # builds the package in BUILD_DIR (cpack) unless given one, checks the launcher entry with
-# desktop-file-validate and the metainfo with appstreamcli, then installs the
+# desktop-file-validate and the metainfo with appstreamcli, runs lintian (no error
+# and no warning) and hardening-check on its programs, then installs the
 # package with `apt-get install ./FILE.deb` into a clean Debian 12 root of its
 # own (scripts/in-fresh-root.sh; this works from inside such a root as well,
 # which is how CI runs it), and there starts the installed tarvo-lister once
@@ -29,6 +30,22 @@ else
     DEB=$(ls "$BUILD"/tarvo-lister_*.deb)
 fi
 dpkg-deb -f "$DEB" Package Version Depends
+
+# Debian's own checks: lintian with no error and no warning (its info tags are
+# shown), and hardening-check on each program as the package ships it.
+echo "== package: lintian"
+lintian --fail-on error,warning --display-info "$DEB"
+echo "== package: hardening-check"
+EXTRACT=$(mktemp -d)
+dpkg-deb -x "$DEB" "$EXTRACT"
+rc=0
+# Not control-flow integrity: Debian 12's own C runtime (crt1.o) carries no
+# such marking, so no program linked on it has it (/usr/bin/ls neither).
+for p in tarvo-lister tarvo-find tarvo-unitsim; do
+    hardening-check --nocfprotection "$EXTRACT/usr/bin/$p" || rc=1
+done
+rm -rf "$EXTRACT"
+[ $rc = 0 ] || { echo "FAIL: hardening-check"; exit 1; }
 
 if [ "$(id -u)" != 0 ]; then
     echo "SKIP: installing into a clean root needs root"
@@ -62,6 +79,18 @@ for p in tarvo-lister tarvo-find tarvo-unitsim; do
     fi
 done
 tarvo-find --help >/dev/null
+tarvo-unitsim --version
+# The desktop program answers its options with no display at all.
+env -u DISPLAY tarvo-lister --version
+env -u DISPLAY tarvo-lister --help | grep -q '^Usage: tarvo-lister'
+for p in tarvo-lister tarvo-find tarvo-unitsim; do
+    test -s /usr/share/man/man1/$p.1.gz
+done
+zcat /usr/share/man/man1/tarvo-find.1.gz | grep -q '^\.SH "EXIT STATUS"'
+test -f /usr/share/bash-completion/completions/tarvo-find
+test -f /usr/share/bash-completion/completions/tarvo-unitsim
+grep -q '^License: Expat' /usr/share/doc/tarvo-lister/copyright
+test -f /usr/share/doc/tarvo-lister/changelog.gz
 test -f /usr/share/applications/net.tarvo.Lister.desktop
 test -f /usr/share/icons/hicolor/48x48/apps/tarvo-lister.png
 test -f /usr/share/metainfo/net.tarvo.Lister.metainfo.xml
