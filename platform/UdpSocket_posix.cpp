@@ -30,6 +30,15 @@ sockaddr_in MakeAddr(std::uint32_t addr, std::uint16_t port) {
     return sa;
 }
 
+void StoreSender(const sockaddr_in& sa, std::uint32_t* fromAddr, std::uint16_t* fromPort) {
+    if (fromAddr != nullptr) {
+        *fromAddr = ntohl(sa.sin_addr.s_addr);
+    }
+    if (fromPort != nullptr) {
+        *fromPort = ntohs(sa.sin_port);
+    }
+}
+
 int Fd(std::intptr_t h) {
     return static_cast<int>(h);
 }
@@ -152,12 +161,7 @@ int UdpSocket::ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
         t_lastError = errno;
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? kRecvNothing : kRecvError;
     }
-    if (fromAddr != nullptr) {
-        *fromAddr = ntohl(sa.sin_addr.s_addr);
-    }
-    if (fromPort != nullptr) {
-        *fromPort = ntohs(sa.sin_port);
-    }
+    StoreSender(sa, fromAddr, fromPort);
     if (static_cast<std::size_t>(n) > len) {
         return kRecvTooLong;
     }
@@ -189,12 +193,7 @@ int UdpSocket::ReceiveFromTo(void* data, std::size_t len, std::uint32_t* fromAdd
         t_lastError = errno;
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? kRecvNothing : kRecvError;
     }
-    if (fromAddr != nullptr) {
-        *fromAddr = ntohl(sa.sin_addr.s_addr);
-    }
-    if (fromPort != nullptr) {
-        *fromPort = ntohs(sa.sin_port);
-    }
+    StoreSender(sa, fromAddr, fromPort);
     if (to != nullptr) {
         *to = Destination{};
         for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {

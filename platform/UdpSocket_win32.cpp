@@ -29,6 +29,15 @@ sockaddr_in MakeAddr(std::uint32_t addr, std::uint16_t port) {
     return sa;
 }
 
+void StoreSender(const sockaddr_in& sa, std::uint32_t* fromAddr, std::uint16_t* fromPort) {
+    if (fromAddr != nullptr) {
+        *fromAddr = ntohl(sa.sin_addr.s_addr);
+    }
+    if (fromPort != nullptr) {
+        *fromPort = ntohs(sa.sin_port);
+    }
+}
+
 SOCKET Sock(std::intptr_t h) {
     return static_cast<SOCKET>(h);
 }
@@ -36,6 +45,19 @@ SOCKET Sock(std::intptr_t h) {
 int Remember() {
     t_lastError = WSAGetLastError();
     return t_lastError;
+}
+
+// What a failed receive tells its caller.
+int ReceiveFailure() {
+    switch (Remember()) {
+        case WSAEWOULDBLOCK:
+            return kRecvNothing;
+        case WSAEMSGSIZE:
+            // The system has taken the datagram off the socket and cut it.
+            return kRecvTooLong;
+        default:
+            return kRecvError;
+    }
 }
 
 }  // namespace
@@ -165,22 +187,9 @@ int UdpSocket::ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
     const int n = ::recvfrom(Sock(m_handle), static_cast<char*>(data), static_cast<int>(len), 0,
                              reinterpret_cast<sockaddr*>(&sa), &salen);
     if (n == SOCKET_ERROR) {
-        switch (Remember()) {
-            case WSAEWOULDBLOCK:
-                return kRecvNothing;
-            case WSAEMSGSIZE:
-                // The system has taken the datagram off the socket and cut it.
-                return kRecvTooLong;
-            default:
-                return kRecvError;
-        }
+        return ReceiveFailure();
     }
-    if (fromAddr != nullptr) {
-        *fromAddr = ntohl(sa.sin_addr.s_addr);
-    }
-    if (fromPort != nullptr) {
-        *fromPort = ntohs(sa.sin_port);
-    }
+    StoreSender(sa, fromAddr, fromPort);
     return n;
 }
 
@@ -218,21 +227,9 @@ int UdpSocket::ReceiveFromTo(void* data, std::size_t len, std::uint32_t* fromAdd
     msg.Control = WSABUF{sizeof control, control};
     DWORD n = 0;
     if (recvMsg(Sock(m_handle), &msg, &n, nullptr, nullptr) == SOCKET_ERROR) {
-        switch (Remember()) {
-            case WSAEWOULDBLOCK:
-                return kRecvNothing;
-            case WSAEMSGSIZE:
-                return kRecvTooLong;
-            default:
-                return kRecvError;
-        }
+        return ReceiveFailure();
     }
-    if (fromAddr != nullptr) {
-        *fromAddr = ntohl(sa.sin_addr.s_addr);
-    }
-    if (fromPort != nullptr) {
-        *fromPort = ntohs(sa.sin_port);
-    }
+    StoreSender(sa, fromAddr, fromPort);
     if (to != nullptr) {
         *to = Destination{};
         for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&msg); c != nullptr; c = WSA_CMSG_NXTHDR(&msg, c)) {
