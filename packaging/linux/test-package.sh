@@ -55,7 +55,7 @@ fi
 # The clean root sees the cache folder at the same path: the package goes there.
 DROP=$(mktemp -d "$CACHE/package-test.XXXXXX")
 trap 'rm -rf "$DROP"' EXIT
-cp "$DEB" "$DROP/"
+cp "$DEB" "$SRC/tests/support/first-window.sh" "$DROP/"
 chmod 755 "$DROP"
 chmod 644 "$DROP"/*.deb
 cat >"$DROP/in-root.sh" <<'EOF'
@@ -97,31 +97,10 @@ test -f /usr/share/metainfo/net.tarvo.Lister.metainfo.xml
 echo "-- the check's own tools: Xvfb, xdotool"
 apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends xvfb xauth xdotool >$T/apt.log 2>&1 ||
     { tail -n 30 $T/apt.log; exit 1; }
-# No network at all for the program: an empty namespace. X is reached through
-# its socket file.
-exec unshare --net bash -c '
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>$T/display 2>/dev/null &
-    XVFB=$!
-    for _ in $(seq 1 100); do [ -s $T/display ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -n1 $T/display)"
-    mkdir -p $T/home $T/run && chmod 700 $T/run
-    HOME=$T/home XDG_RUNTIME_DIR=$T/run NO_AT_BRIDGE=1 tarvo-lister >$T/lister.log 2>&1 &
-    LISTER=$!
-    WIN=
-    for _ in $(seq 1 200); do
-        WIN=$(xdotool search --onlyvisible --name "^TARVO lister$" 2>/dev/null | head -n1) || true
-        [ -n "$WIN" ] && break
-        kill -0 $LISTER 2>/dev/null || break
-        sleep 0.05
-    done
-    kill $LISTER $XVFB 2>/dev/null
-    if [ -z "$WIN" ]; then
-        echo "FAIL: the installed tarvo-lister showed no window"
-        cat $T/lister.log
-        exit 1
-    fi
-    echo "-- the installed tarvo-lister showed its window"
-    echo PASS'
+# No network at all for the program: an empty namespace.
+"$(dirname "$0")/first-window.sh" tarvo-lister
+echo "-- the installed tarvo-lister showed its window"
+echo PASS
 EOF
 chmod 755 "$DROP/in-root.sh"
 echo "== package: installing into a clean Debian 12 root"
