@@ -405,9 +405,8 @@ TEST(unitsimReach, WhatReachesAUnit) {
         {0x0A010002, 0xFFFFFF00, 2}, {0x0A01000A, 0xFFFFFFFF, 2}, {0x0A01000B, 0xFFFFFFFF, 2},
         {0x0A020002, 0xFFFF0000, 3}, {0x0A020105, 0xFFFFFFFF, 3}, {0x0A010009, 0xFFFFFF00, 4},
     };
-    const auto reach = [&](std::uint32_t address) {
-        return ReachOf(address, table.data(), static_cast<std::int32_t>(table.size()));
-    };
+    const CReachTable reachTable(table.data(), static_cast<std::int32_t>(table.size()));
+    const auto reach = [&](std::uint32_t address) { return reachTable.ReachOf(address); };
     const UnitReach u10 = reach(0x0A01000A);
     EXPECT_EQ(u10.broadcast, 0x0A0100FFu);
     EXPECT_EQ(u10.ifIndex, 2u);

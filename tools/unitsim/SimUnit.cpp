@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -324,29 +325,38 @@ bool UnitAnswers(const SimUnit& unit, std::uint8_t requestCode) {
     return requestCode == 0 || requestCode == unit.kindCode - discovery::kCodeG20A + 1;
 }
 
-UnitReach ReachOf(std::uint32_t address, const AddrEntry* entries, std::int32_t count) {
-    UnitReach reach{address, address, 0};
-    const AddrEntry* own = nullptr;
-    for (std::int32_t i = 0; i < count; ++i) {
-        if (entries[i].address == address) {
-            own = &entries[i];
-            break;
-        }
-    }
-    if (own == nullptr) {
-        return reach;
-    }
-    std::uint32_t widest = own->mask;
+CReachTable::CReachTable(const AddrEntry* entries, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
         const AddrEntry& e = entries[i];
-        if (e.index == own->index && (e.address & e.mask) == (address & e.mask) &&
-            e.mask < widest) {
-            widest = e.mask;
+        m_indexOf.try_emplace(e.address, e.index);
+        if (e.mask == 0xFFFFFFFFu) {
+            continue;
+        }
+        const AddrEntry network{e.address & e.mask, e.mask, e.index};
+        const bool known =
+            std::any_of(m_networks.begin(), m_networks.end(), [&](const AddrEntry& n) {
+                return n.address == network.address && n.mask == network.mask &&
+                       n.index == network.index;
+            });
+        if (!known) {
+            m_networks.push_back(network);
         }
     }
-    reach.broadcast = discovery::DirectedBroadcast(AddrEntry{address, widest, own->index});
-    reach.ifIndex = own->index;
-    return reach;
+}
+
+UnitReach CReachTable::ReachOf(std::uint32_t address) const {
+    const auto own = m_indexOf.find(address);
+    if (own == m_indexOf.end()) {
+        return UnitReach{address, address, 0};
+    }
+    std::uint32_t widest = 0xFFFFFFFFu;
+    for (const AddrEntry& n : m_networks) {
+        if (n.index == own->second && (address & n.mask) == n.address && n.mask < widest) {
+            widest = n.mask;
+        }
+    }
+    return UnitReach{address, discovery::DirectedBroadcast(AddrEntry{address, widest, own->second}),
+                     own->second};
 }
 
 bool UnitHears(const UnitReach& reach, std::uint32_t toAddr, std::uint32_t ifIndex) {

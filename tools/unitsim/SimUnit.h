@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "discovery/Datagram.h"
@@ -76,10 +77,20 @@ struct UnitReach {
     std::uint32_t ifIndex = 0;    // its link; 0 when unknown, and then no broadcast reaches it
 };
 
-// The unit's network is the widest one that holds its address among the
-// addresses of the interface that carries it (a unit's address is often added
-// as a /32 beside the link's own /24). An address on no interface gets no
-// broadcast.
-UnitReach ReachOf(std::uint32_t address, const AddrEntry* entries, std::int32_t count);
+// The units' reach from the machine's interface table. A unit's network is
+// the widest one that holds its address among the addresses of the interface
+// that carries it (a unit's address is often added as a /32 beside the link's
+// own /24). An address on no interface gets no broadcast.
+class CReachTable {
+public:
+    CReachTable(const AddrEntry* entries, std::int32_t count);
+    UnitReach ReachOf(std::uint32_t address) const;
+
+private:
+    std::unordered_map<std::uint32_t, std::uint32_t> m_indexOf;  // address -> its interface
+    // The distinct networks wider than one address: few, however many
+    // addresses the interfaces carry.
+    std::vector<AddrEntry> m_networks;
+};
 // Whether a request sent to `toAddr`, come in on interface `ifIndex`, reaches the unit.
 bool UnitHears(const UnitReach& reach, std::uint32_t toAddr, std::uint32_t ifIndex);

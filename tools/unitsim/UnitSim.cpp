@@ -90,10 +90,11 @@ int CUnitSim::Open(std::ostream& err) {
     std::int32_t count = 0;
     AddrEntry* entries = nullptr;
     table.Enumerate(count, entries);
+    const CReachTable reachTable(entries, count);
     std::vector<UnitReach> reach;
     reach.reserve(m_config.units.size());
     for (const SimUnit& unit : m_config.units) {
-        reach.push_back(ReachOf(unit.address, entries, count));
+        reach.push_back(reachTable.ReachOf(unit.address));
     }
     m_scheduler.SetReach(std::move(reach));
     return 0;
