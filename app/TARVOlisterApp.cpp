@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
@@ -22,8 +23,10 @@ CTARVOlisterApp::~CTARVOlisterApp() {
 }
 
 bool CTARVOlisterApp::OnInit() {
-    // No call to the base: it would parse the command line for options, and the
-    // program has none.
+    // No call to the base: it would parse the command line for options, and
+    // main() has read them. The toolkit runs now: wx's own messages, which went
+    // to standard error while it started, get wx's usual place again.
+    delete wxLog::SetActiveTarget(nullptr);
     if (!AcquireSingleInstance()) {
         s_bStartUpDeclined = true;
         return false;

@@ -326,7 +326,7 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << StatsText(outcome);
     }
     if (outcome.rows.empty()) {
-        err << kNotFoundText << '\n';
+        err << kProgram << ": " << kNotFoundText << '\n';
         return kExitNoneFound;
     }
     return kExitFound;

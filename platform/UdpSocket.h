@@ -13,6 +13,14 @@ inline constexpr int kRecvNothing = -1;
 inline constexpr int kRecvTooLong = -2;
 inline constexpr int kRecvError = -3;
 
+// Where a received datagram was going: the address it was sent to (one of
+// ours, a subnet's broadcast or 255.255.255.255) and the index of the
+// interface it came in on; zeros when the system did not say.
+struct Destination {
+    std::uint32_t addr = 0;
+    std::uint32_t ifIndex = 0;
+};
+
 class UdpSocket {
 public:
     UdpSocket() = default;
@@ -44,6 +52,13 @@ public:
     // longer than `len` is taken off the socket and reported as kRecvTooLong.
     int ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
                     std::uint16_t* fromPort = nullptr);
+
+    // Has the system tell, for every datagram received from now on, where it
+    // was sent (ReceiveFromTo). False when it cannot.
+    bool ReportDestination();
+    // ReceiveFrom, and where the datagram was sent.
+    int ReceiveFromTo(void* data, std::size_t len, std::uint32_t* fromAddr, std::uint16_t* fromPort,
+                      Destination* to);
 
     // Waits up to `timeoutMs` for a datagram to arrive; true when one is waiting.
     bool WaitReadable(int timeoutMs);

@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,15 @@ sockaddr_in MakeAddr(std::uint32_t addr, std::uint16_t port) {
     sa.sin_port = htons(port);
     sa.sin_addr.s_addr = htonl(addr);
     return sa;
+}
+
+void StoreSender(const sockaddr_in& sa, std::uint32_t* fromAddr, std::uint16_t* fromPort) {
+    if (fromAddr != nullptr) {
+        *fromAddr = ntohl(sa.sin_addr.s_addr);
+    }
+    if (fromPort != nullptr) {
+        *fromPort = ntohs(sa.sin_port);
+    }
 }
 
 int Fd(std::intptr_t h) {
@@ -151,13 +161,53 @@ int UdpSocket::ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
         t_lastError = errno;
         return (errno == EAGAIN || errno == EWOULDBLOCK) ? kRecvNothing : kRecvError;
     }
-    if (fromAddr != nullptr) {
-        *fromAddr = ntohl(sa.sin_addr.s_addr);
-    }
-    if (fromPort != nullptr) {
-        *fromPort = ntohs(sa.sin_port);
-    }
+    StoreSender(sa, fromAddr, fromPort);
     if (static_cast<std::size_t>(n) > len) {
+        return kRecvTooLong;
+    }
+    return static_cast<int>(n);
+}
+
+bool UdpSocket::ReportDestination() {
+    int v = 1;
+    return IsOpen() && ::setsockopt(Fd(m_handle), IPPROTO_IP, IP_PKTINFO, &v, sizeof v) == 0;
+}
+
+int UdpSocket::ReceiveFromTo(void* data, std::size_t len, std::uint32_t* fromAddr,
+                             std::uint16_t* fromPort, Destination* to) {
+    if (!IsOpen()) {
+        return kRecvError;
+    }
+    sockaddr_in sa{};
+    iovec iov{data, len};
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr msg{};
+    msg.msg_name = &sa;
+    msg.msg_namelen = sizeof sa;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(Fd(m_handle), &msg, MSG_TRUNC | MSG_DONTWAIT);
+    if (n < 0) {
+        t_lastError = errno;
+        return (errno == EAGAIN || errno == EWOULDBLOCK) ? kRecvNothing : kRecvError;
+    }
+    StoreSender(sa, fromAddr, fromPort);
+    if (to != nullptr) {
+        *to = Destination{};
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                in_pktinfo info;
+                std::memcpy(&info, CMSG_DATA(c), sizeof info);
+                // ipi_addr is the header's destination; ipi_spec_dst would be
+                // the local address a reply leaves from.
+                to->addr = ntohl(info.ipi_addr.s_addr);
+                to->ifIndex = static_cast<std::uint32_t>(info.ipi_ifindex);
+            }
+        }
+    }
+    if (static_cast<std::size_t>(n) > len || (msg.msg_flags & MSG_TRUNC) != 0) {
         return kRecvTooLong;
     }
     return static_cast<int>(n);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -28,6 +29,15 @@ sockaddr_in MakeAddr(std::uint32_t addr, std::uint16_t port) {
     return sa;
 }
 
+void StoreSender(const sockaddr_in& sa, std::uint32_t* fromAddr, std::uint16_t* fromPort) {
+    if (fromAddr != nullptr) {
+        *fromAddr = ntohl(sa.sin_addr.s_addr);
+    }
+    if (fromPort != nullptr) {
+        *fromPort = ntohs(sa.sin_port);
+    }
+}
+
 SOCKET Sock(std::intptr_t h) {
     return static_cast<SOCKET>(h);
 }
@@ -35,6 +45,19 @@ SOCKET Sock(std::intptr_t h) {
 int Remember() {
     t_lastError = WSAGetLastError();
     return t_lastError;
+}
+
+// What a failed receive tells its caller.
+int ReceiveFailure() {
+    switch (Remember()) {
+        case WSAEWOULDBLOCK:
+            return kRecvNothing;
+        case WSAEMSGSIZE:
+            // The system has taken the datagram off the socket and cut it.
+            return kRecvTooLong;
+        default:
+            return kRecvError;
+    }
 }
 
 }  // namespace
@@ -164,23 +187,64 @@ int UdpSocket::ReceiveFrom(void* data, std::size_t len, std::uint32_t* fromAddr,
     const int n = ::recvfrom(Sock(m_handle), static_cast<char*>(data), static_cast<int>(len), 0,
                              reinterpret_cast<sockaddr*>(&sa), &salen);
     if (n == SOCKET_ERROR) {
-        switch (Remember()) {
-            case WSAEWOULDBLOCK:
-                return kRecvNothing;
-            case WSAEMSGSIZE:
-                // The system has taken the datagram off the socket and cut it.
-                return kRecvTooLong;
-            default:
-                return kRecvError;
+        return ReceiveFailure();
+    }
+    StoreSender(sa, fromAddr, fromPort);
+    return n;
+}
+
+bool UdpSocket::ReportDestination() {
+    DWORD v = TRUE;
+    return IsOpen() && ::setsockopt(Sock(m_handle), IPPROTO_IP, IP_PKTINFO,
+                                    reinterpret_cast<const char*>(&v), sizeof v) == 0;
+}
+
+int UdpSocket::ReceiveFromTo(void* data, std::size_t len, std::uint32_t* fromAddr,
+                             std::uint16_t* fromPort, Destination* to) {
+    if (!IsOpen()) {
+        return kRecvError;
+    }
+    // WSARecvMsg is reached only through the socket's provider.
+    LPFN_WSARECVMSG recvMsg = nullptr;
+    GUID id = WSAID_WSARECVMSG;
+    DWORD got = 0;
+    if (::WSAIoctl(Sock(m_handle), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &recvMsg,
+                   sizeof recvMsg, &got, nullptr, nullptr) == SOCKET_ERROR) {
+        Remember();
+        return kRecvError;
+    }
+    if (!WaitReadable(0)) {
+        return kRecvNothing;
+    }
+    sockaddr_in sa{};
+    WSABUF buffer{static_cast<ULONG>(len), static_cast<char*>(data)};
+    char control[WSA_CMSG_SPACE(sizeof(IN_PKTINFO))] = {};
+    WSAMSG msg{};
+    msg.name = reinterpret_cast<sockaddr*>(&sa);
+    msg.namelen = sizeof sa;
+    msg.lpBuffers = &buffer;
+    msg.dwBufferCount = 1;
+    msg.Control = WSABUF{sizeof control, control};
+    DWORD n = 0;
+    if (recvMsg(Sock(m_handle), &msg, &n, nullptr, nullptr) == SOCKET_ERROR) {
+        return ReceiveFailure();
+    }
+    StoreSender(sa, fromAddr, fromPort);
+    if (to != nullptr) {
+        *to = Destination{};
+        for (WSACMSGHDR* c = WSA_CMSG_FIRSTHDR(&msg); c != nullptr; c = WSA_CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+                IN_PKTINFO info;
+                std::memcpy(&info, WSA_CMSG_DATA(c), sizeof info);
+                to->addr = ntohl(info.ipi_addr.s_addr);
+                to->ifIndex = static_cast<std::uint32_t>(info.ipi_ifindex);
+            }
         }
     }
-    if (fromAddr != nullptr) {
-        *fromAddr = ntohl(sa.sin_addr.s_addr);
+    if ((msg.dwFlags & MSG_TRUNC) != 0) {
+        return kRecvTooLong;
     }
-    if (fromPort != nullptr) {
-        *fromPort = ntohs(sa.sin_port);
-    }
-    return n;
+    return static_cast<int>(n);
 }
 
 bool UdpSocket::WaitReadable(int timeoutMs) {

@@ -1,36 +1,57 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12. Safe to re-run.
-# The list is checked against a minimal root (debootstrap --variant=minbase):
+# Installs what is missing on Debian 12. Safe to re-run.
+#
+#   scripts/deps.sh           what building and running the programs needs
+#   scripts/deps.sh --test    that and what the tests, the benchmarks, the
+#                             manual pages, the Debian package and its checks,
+#                             and the Windows build need
+#
+# The lists are checked against a minimal root (debootstrap --variant=minbase):
 # CI runs the tests in one (.ci/run). The scripts also use what every Debian
 # system has: bash, coreutils (timeout, mktemp, seq...), grep, sed, diff,
 # util-linux (xvfb-run's mcookie and getopt), dpkg-query and apt-get.
 set -euo pipefail
-PACKAGES=(
+RUN=(
     g++ cmake ninja-build pkg-config        # the toolchain
-    clang libclang-rt-14-dev libfuzzer-14-dev # clang's sanitizers and libFuzzer
-    python3                                 # the network tests' checks, the scale run, the benchmark report
-    libx11-dev                              # asking X whether a clipboard manager runs; the tests' stand-in one
+    dpkg-dev                                # dpkg-buildflags: Debian's hardening flags
     libwxgtk3.2-dev                         # the desktop program's toolkit
-    libgtest-dev libgmock-dev               # unit, engine and GUI tests
-    libbenchmark-dev                        # micro benchmarks
+    libx11-dev                              # asking X whether a clipboard manager runs
     libcli11-dev                            # command-line options of the tools
     nlohmann-json3-dev                      # JSON output and input of the tools
-    iproute2                                # ip: network namespaces for the network tests
-    xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run)
+    librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
     xdg-utils                               # xdg-open: opening a unit's page in the browser
+)
+TEST=(
+    clang libclang-rt-14-dev libfuzzer-14-dev # clang's sanitizers and libFuzzer
+    python3 python3-jsonschema              # the network tests' checks, the scale run, the benchmark report
+    libgtest-dev libgmock-dev               # unit, engine and GUI tests
+    libbenchmark-dev                        # micro benchmarks
+    iproute2                                # ip: network namespaces for the network tests
+    xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run, xprop)
+    bash-completion                         # the completion test loads the tools' completion as bash does
     imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time
+    help2man                                # the manual pages, from the programs' --help
+    file                                    # dpkg-shlibdeps needs it: the Debian package's dependencies (cpack)
+    lintian devscripts                      # lintian and hardening-check on the Debian package
+    desktop-file-utils appstream            # desktop-file-validate, appstreamcli: checking the launcher entry and metainfo
+    debootstrap                             # the clean root the Debian package is installed into by the test
     g++-mingw-w64-x86-64-posix              # the Windows programs, cross-built (scripts/build-windows.sh)
     googletest                              # GoogleTest's sources, built by the Windows toolchain
     wine64                                  # running the Windows programs and their tests
-    librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
     icoutils                                # icotool: the Windows icon; wrestool: checking the .exe's resources
     nsis                                    # makensis: the Windows installer
     wixl                                    # the Windows Installer package (MSI) for managed deployment
     osslsigncode openssl                    # signing the Windows files; the tests' throwaway certificate
-    dpkg-dev file                           # dpkg-shlibdeps and file: the Debian package's dependencies (cpack)
-    desktop-file-utils appstream            # desktop-file-validate, appstreamcli: checking the launcher entry and metainfo
-    debootstrap                             # the clean root the Debian package is installed into by the test
 )
+PACKAGES=("${RUN[@]}")
+case "${1:-}" in
+    "") ;;
+    --test) PACKAGES+=("${TEST[@]}") ;;
+    *)
+        echo "usage: $0 [--test]" >&2
+        exit 2
+        ;;
+esac
 missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -15,7 +15,7 @@ echo "== build and test: normal"
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j"$JOBS"
 
-echo "== package: Debian package, launcher entry and metainfo; installed into a clean Debian 12 root"
+echo "== package: Debian package, lintian, hardening-check, launcher entry and metainfo; installed into a clean Debian 12 root"
 packaging/linux/test-package.sh build
 
 for san in address thread; do

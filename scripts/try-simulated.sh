@@ -53,6 +53,11 @@ sim_start --unit 128,0012AB34CD56,0x0137,10.201.1.10 \
     --unit 128,A0B1C2D3E4F6,0x0136,10.201.2.20 \
     --unit 130,A0B1C2D3E4F5,0x0A05,10.201.2.21
 echo "four simulated units on 10.201.1.0/24 and 10.201.2.0/24; press Find in the window"
+# Each unit answers only the requests that reach it, as a real one does.
+FIND=$(dirname "$LISTER")/tarvo-find
+echo "what tarvo-find's --interface and --target reach, from the program's side (another shell):"
+echo "  sudo ip netns exec $NS_S $FIND --interface s1        # the two units on 10.201.1.0/24"
+echo "  sudo ip netns exec $NS_S $FIND --target 10.201.2.21  # that one unit"
 
 # The desktop's sockets are files (X in /tmp/.X11-unix, Wayland in
 # XDG_RUNTIME_DIR), which other namespaces reach as well.

@@ -4,7 +4,8 @@
 #   sudo packaging/linux/test-package.sh BUILD_DIR|PACKAGE.deb
 #
 # builds the package in BUILD_DIR (cpack) unless given one, checks the launcher entry with
-# desktop-file-validate and the metainfo with appstreamcli, then installs the
+# desktop-file-validate and the metainfo with appstreamcli, runs lintian (no error
+# and no warning) and hardening-check on its programs, then installs the
 # package with `apt-get install ./FILE.deb` into a clean Debian 12 root of its
 # own (scripts/in-fresh-root.sh; this works from inside such a root as well,
 # which is how CI runs it), and there starts the installed tarvo-lister once
@@ -30,6 +31,22 @@ else
 fi
 dpkg-deb -f "$DEB" Package Version Depends
 
+# Debian's own checks: lintian with no error and no warning (its info tags are
+# shown), and hardening-check on each program as the package ships it.
+echo "== package: lintian"
+lintian --fail-on error,warning --display-info "$DEB"
+echo "== package: hardening-check"
+EXTRACT=$(mktemp -d)
+dpkg-deb -x "$DEB" "$EXTRACT"
+rc=0
+# Not control-flow integrity: Debian 12's own C runtime (crt1.o) carries no
+# such marking, so no program linked on it has it (/usr/bin/ls neither).
+for p in tarvo-lister tarvo-find tarvo-unitsim; do
+    hardening-check --nocfprotection "$EXTRACT/usr/bin/$p" || rc=1
+done
+rm -rf "$EXTRACT"
+[ $rc = 0 ] || { echo "FAIL: hardening-check"; exit 1; }
+
 if [ "$(id -u)" != 0 ]; then
     echo "SKIP: installing into a clean root needs root"
     exit 0
@@ -39,7 +56,7 @@ fi
 install -d "$CACHE"
 DROP=$(mktemp -d "$CACHE/package-test.XXXXXX")
 trap 'rm -rf "$DROP"' EXIT
-cp "$DEB" "$DROP/"
+cp "$DEB" "$SRC/tests/support/first-window.sh" "$DROP/"
 chmod 755 "$DROP"
 chmod 644 "$DROP"/*.deb
 cat >"$DROP/in-root.sh" <<'EOF'
@@ -63,37 +80,28 @@ for p in tarvo-lister tarvo-find tarvo-unitsim; do
     fi
 done
 tarvo-find --help >/dev/null
+tarvo-unitsim --version
+# The desktop program answers its options with no display at all.
+env -u DISPLAY tarvo-lister --version
+env -u DISPLAY tarvo-lister --help | grep -q '^Usage: tarvo-lister'
+for p in tarvo-lister tarvo-find tarvo-unitsim; do
+    test -s /usr/share/man/man1/$p.1.gz
+done
+zcat /usr/share/man/man1/tarvo-find.1.gz | grep -q '^\.SH "EXIT STATUS"'
+test -f /usr/share/bash-completion/completions/tarvo-find
+test -f /usr/share/bash-completion/completions/tarvo-unitsim
+grep -q '^License: Expat' /usr/share/doc/tarvo-lister/copyright
+test -f /usr/share/doc/tarvo-lister/changelog.gz
 test -f /usr/share/applications/net.tarvo.Lister.desktop
 test -f /usr/share/icons/hicolor/48x48/apps/tarvo-lister.png
 test -f /usr/share/metainfo/net.tarvo.Lister.metainfo.xml
 echo "-- the check's own tools: Xvfb, xdotool"
 apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends xvfb xauth xdotool >$T/apt.log 2>&1 ||
     { tail -n 30 $T/apt.log; exit 1; }
-# No network at all for the program: an empty namespace. X is reached through
-# its socket file.
-exec unshare --net bash -c '
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>$T/display 2>/dev/null &
-    XVFB=$!
-    for _ in $(seq 1 100); do [ -s $T/display ] && break; sleep 0.05; done
-    export DISPLAY=":$(head -n1 $T/display)"
-    mkdir -p $T/home $T/run && chmod 700 $T/run
-    HOME=$T/home XDG_RUNTIME_DIR=$T/run NO_AT_BRIDGE=1 tarvo-lister >$T/lister.log 2>&1 &
-    LISTER=$!
-    WIN=
-    for _ in $(seq 1 200); do
-        WIN=$(xdotool search --onlyvisible --name "^TARVO lister$" 2>/dev/null | head -n1) || true
-        [ -n "$WIN" ] && break
-        kill -0 $LISTER 2>/dev/null || break
-        sleep 0.05
-    done
-    kill $LISTER $XVFB 2>/dev/null
-    if [ -z "$WIN" ]; then
-        echo "FAIL: the installed tarvo-lister showed no window"
-        cat $T/lister.log
-        exit 1
-    fi
-    echo "-- the installed tarvo-lister showed its window"
-    echo PASS'
+# No network at all for the program: an empty namespace.
+"$(dirname "$0")/first-window.sh" tarvo-lister
+echo "-- the installed tarvo-lister showed its window"
+echo PASS
 EOF
 chmod 755 "$DROP/in-root.sh"
 echo "== package: installing into a clean Debian 12 root"

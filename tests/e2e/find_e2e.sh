@@ -29,7 +29,9 @@ cat >"$UNITS" <<'LIST'
 129,BADBADBAD004,0x0100,10.201.2.22
 LIST
 trap 'net_down; rm -f "$UNITS" "$UNITS.err"' EXIT
-sim_start --units "$UNITS" --jitter 20
+# No jitter: the units of one request answer in the list's order, so the
+# second reply from 0012AB34CD57 always comes after the first.
+sim_start --units "$UNITS"
 
 run_find() { ip netns exec "$NS_S" "$FIND" "$@"; }
 

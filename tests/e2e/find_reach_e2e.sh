@@ -76,7 +76,8 @@ L10=0012AB34CD10 L11=0012AB34CD11 L20=0012AB34CD20 F10=00FA00000010 F11=00FA0000
 # reach LABEL WANT_MACS WANT_ASKED ARGS...: one quick search lists WANT_MACS,
 # and the local networks it asked are WANT_ASKED, told by the source address
 # of the requests the local simulator logged (the search side's s1 or s2
-# address). That simulator answers for all its units whichever network asked.
+# address). Each unit answers only the requests that reach it, as a real one
+# does: so the rows tell which networks and addresses were asked.
 reach() {
     local label=$1 want=$2 want_asked=$3
     shift 3
@@ -93,10 +94,9 @@ LOCAL="$L10 $L11 $L20"
 # The routed subnet is out of every local broadcast's reach; a target reaches it.
 reach "local interfaces" "$LOCAL" "10.201.1.1 10.201.2.1"
 reach "--target subnet alone" "$F10 $F11" "" --target 10.204.0.0/24
-# Its simulator, too, answers for both units at either address.
-reach "--target a unit's address" "$F10 $F11" "" --target 10.204.0.10
-reach "--target beside s1" "$LOCAL $F10 $F11" "10.201.1.1" --target 10.204.0.0/24 --interface s1
-reach "--interface s2" "$LOCAL" "10.201.2.1" --interface s2
+reach "--target a unit's address" "$F10" "" --target 10.204.0.10
+reach "--target beside s1" "$L10 $L11 $F10 $F11" "10.201.1.1" --target 10.204.0.0/24 --interface s1
+reach "--interface s2" "$L20" "10.201.2.1" --interface s2
 reach "--interface s2 s1" "$LOCAL" "10.201.1.1 10.201.2.1" --interface s2 --interface s1
 # The routed network's rows carry the far addresses, the URLs made from them.
 far=$(run_find --json --fast --target 10.204.0.0/24)

@@ -8,7 +8,7 @@ lister_require_tools() {
     local tool
     for tool in "$@"; do
         if ! command -v "$tool" >/dev/null; then
-            echo "SKIP: $tool is not installed (scripts/deps.sh installs it)"
+            echo "SKIP: $tool is not installed (scripts/deps.sh --test installs it)"
             exit $E2E_SKIP
         fi
     done

@@ -60,6 +60,8 @@ net_down() {
         [ -n "$pids" ] && kill $pids 2>/dev/null
         ip netns del "$ns" 2>/dev/null
     done
+    # The simulator's output is read up to the end, so it goes with the network.
+    [ -z "${SIM_OUT:-}" ] || rm -f "$SIM_OUT"
     return 0
 }
 

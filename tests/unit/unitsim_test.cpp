@@ -381,6 +381,7 @@ TEST(unitsimArgs, BadArgumentsExitWithStatus2) {
         EXPECT_FALSE(o.run) << args[0];
         EXPECT_EQ(o.exitCode, kExitBadArgument) << args[0];
         EXPECT_NE(o.err.find("--help"), std::string::npos) << o.err;
+        EXPECT_EQ(o.err.rfind("tarvo-unitsim: ", 0), 0u) << o.err;
     }
     SimConfig config;
     const ParseOutcome help = Parse({"--help"}, config);
@@ -388,6 +389,68 @@ TEST(unitsimArgs, BadArgumentsExitWithStatus2) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.out.find("--generate-kind"), std::string::npos);
     EXPECT_TRUE(help.err.empty());
+
+    const ParseOutcome version = Parse({"--version"}, config);
+    EXPECT_FALSE(version.run);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tarvo-unitsim " TARVO_VERSION "\n");
+    EXPECT_TRUE(version.err.empty());
+}
+
+// The link 10.1.0.0/24 on interface 2 (units added as /32 beside the link's
+// own address), a wider 10.2.0.0/16 on interface 3, and 10.1.0.9/24 on
+// interface 4, whose network has the same numbers as interface 2's.
+TEST(unitsimReach, WhatReachesAUnit) {
+    const std::vector<AddrEntry> table = {
+        {0x0A010002, 0xFFFFFF00, 2}, {0x0A01000A, 0xFFFFFFFF, 2}, {0x0A01000B, 0xFFFFFFFF, 2},
+        {0x0A020002, 0xFFFF0000, 3}, {0x0A020105, 0xFFFFFFFF, 3}, {0x0A010009, 0xFFFFFF00, 4},
+    };
+    const CReachTable reachTable(table.data(), static_cast<std::int32_t>(table.size()));
+    const auto reach = [&](std::uint32_t address) { return reachTable.ReachOf(address); };
+    const UnitReach u10 = reach(0x0A01000A);
+    EXPECT_EQ(u10.broadcast, 0x0A0100FFu);
+    EXPECT_EQ(u10.ifIndex, 2u);
+    EXPECT_EQ(reach(0x0A020105).broadcast, 0x0A02FFFFu);
+    EXPECT_EQ(reach(0x0A010002).broadcast, 0x0A0100FFu);
+    const UnitReach nowhere = reach(0xC0000201);
+    EXPECT_EQ(nowhere.ifIndex, 0u);
+
+    struct Case {
+        const char* what;
+        UnitReach unit;
+        std::uint32_t toAddr;
+        std::uint32_t ifIndex;
+        bool hears;
+    };
+    const Case cases[] = {
+        {"its own address", u10, 0x0A01000A, 2, true},
+        {"its own address, come in on another link", u10, 0x0A01000A, 3, true},
+        {"another unit's address", u10, 0x0A01000B, 2, false},
+        {"its network's broadcast", u10, 0x0A0100FF, 2, true},
+        {"its network's broadcast on another link", u10, 0x0A0100FF, 4, false},
+        {"the limited broadcast", u10, 0xFFFFFFFF, 2, true},
+        {"the limited broadcast on another link", u10, 0xFFFFFFFF, 3, false},
+        {"another network's broadcast", u10, 0x0A02FFFF, 2, false},
+        {"a wider broadcast than its network's", u10, 0x0A01FFFF, 2, false},
+        {"its own address, on no interface", nowhere, 0xC0000201, 0, true},
+        {"the limited broadcast, on no interface", nowhere, 0xFFFFFFFF, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnitHears(c.unit, c.toAddr, c.ifIndex), c.hears) << c.what;
+    }
+}
+
+TEST(unitsimReach, OnlyReachedUnitsAreScheduled) {
+    const std::vector<SimUnit> units = {Unit(128), Unit(130), Unit(130)};
+    CReplyScheduler s(units, ReplyTiming{});
+    s.SetReach(
+        {{0x0A01000A, 0x0A0100FF, 2}, {0x0A01000B, 0x0A0100FF, 2}, {0x0A02000A, 0x0A0200FF, 3}});
+    EXPECT_EQ(s.OnRequest(0, 0, 1, 1, {0x0A0100FF, 2}), 2u);
+    EXPECT_EQ(s.OnRequest(0, 0, 1, 1, {0x0A02000A, 2}), 1u);
+    EXPECT_EQ(s.OnRequest(0, 0, 1, 1, {0xFFFFFFFF, 3}), 1u);
+    EXPECT_EQ(s.OnRequest(0, 1, 1, 1, {0xFFFFFFFF, 3}), 0u);  // the unit there is no 128
+    EXPECT_EQ(s.OnRequest(0, 0, 1, 1, {0x0A0300FF, 2}), 0u);
+    EXPECT_EQ(s.Pending(), 4u);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ net_require_root
 WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
 WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
 if [ -z "$WINE" ]; then
-    echo "SKIP: Wine is not installed (scripts/deps.sh installs it)"
+    echo "SKIP: Wine is not installed (scripts/deps.sh --test installs it)"
     exit $E2E_SKIP
 fi
 

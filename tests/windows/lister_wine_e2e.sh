@@ -28,7 +28,7 @@ net_require_root
 lister_require_tools Xvfb xdotool xclip wrestool
 WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
 WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
-[ -n "$WINE" ] || { echo "SKIP: Wine is not installed (scripts/deps.sh installs it)"; exit $E2E_SKIP; }
+[ -n "$WINE" ] || { echo "SKIP: Wine is not installed (scripts/deps.sh --test installs it)"; exit $E2E_SKIP; }
 
 rows_lan_up wine
 PREFIX="$WORK/wine"

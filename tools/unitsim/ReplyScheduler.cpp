@@ -2,15 +2,29 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 CReplyScheduler::CReplyScheduler(const std::vector<SimUnit>& units, ReplyTiming timing)
     : m_units(units), m_timing(timing), m_rng(timing.seed) {}
 
+void CReplyScheduler::SetReach(std::vector<UnitReach> reach) {
+    m_reach = std::move(reach);
+}
+
+bool CReplyScheduler::Answers(std::uint32_t unit, std::uint8_t requestCode,
+                              const platform::Destination& to) const {
+    if (!UnitAnswers(m_units[unit], requestCode)) {
+        return false;
+    }
+    return m_reach.empty() || UnitHears(m_reach[unit], to.addr, to.ifIndex);
+}
+
 std::size_t CReplyScheduler::OnRequest(std::int64_t nowMs, std::uint8_t requestCode,
-                                       std::uint32_t fromAddr, std::uint16_t fromPort) {
+                                       std::uint32_t fromAddr, std::uint16_t fromPort,
+                                       const platform::Destination& to) {
     std::size_t answering = 0;
-    for (const SimUnit& u : m_units) {
-        answering += UnitAnswers(u, requestCode) ? 1 : 0;
+    for (std::uint32_t i = 0; i < m_units.size(); ++i) {
+        answering += Answers(i, requestCode, to) ? 1 : 0;
     }
     const std::size_t count = answering * static_cast<std::size_t>(std::max(m_timing.repeat, 0));
     if (count == 0) {
@@ -21,7 +35,7 @@ std::size_t CReplyScheduler::OnRequest(std::int64_t nowMs, std::uint8_t requestC
         return 0;
     }
     for (std::uint32_t i = 0; i < m_units.size(); ++i) {
-        if (!UnitAnswers(m_units[i], requestCode)) {
+        if (!Answers(i, requestCode, to)) {
             continue;
         }
         for (int r = 0; r < m_timing.repeat; ++r) {

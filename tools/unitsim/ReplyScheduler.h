@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/UdpSocket.h"
 #include "tools/unitsim/SimUnit.h"
 
 struct ReplyTiming {
@@ -32,10 +33,15 @@ public:
     // `units` must outlive the scheduler.
     CReplyScheduler(const std::vector<SimUnit>& units, ReplyTiming timing);
 
-    // Schedules the replies every answering unit owes the requester. Returns how
-    // many; 0 also when they would not fit under kMaxPending (none is scheduled).
+    // What reaches each unit, in the units' order. Until it is set every unit
+    // hears every request.
+    void SetReach(std::vector<UnitReach> reach);
+
+    // Schedules the replies every answering unit that the request reaches owes
+    // the requester. Returns how many; 0 also when they would not fit under
+    // kMaxPending (none is scheduled).
     std::size_t OnRequest(std::int64_t nowMs, std::uint8_t requestCode, std::uint32_t fromAddr,
-                          std::uint16_t fromPort);
+                          std::uint16_t fromPort, const platform::Destination& to = {});
 
     // Milliseconds until the next reply is due (0 when one is overdue), -1 with none.
     int TimeoutMs(std::int64_t nowMs) const;
@@ -54,7 +60,11 @@ private:
         }
     };
 
+    bool Answers(std::uint32_t unit, std::uint8_t requestCode,
+                 const platform::Destination& to) const;
+
     const std::vector<SimUnit>& m_units;
+    std::vector<UnitReach> m_reach;
     ReplyTiming m_timing;
     std::mt19937_64 m_rng;
     std::uint64_t m_nextOrder = 0;

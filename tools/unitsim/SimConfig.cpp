@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr const char* kProgram = "tarvo-unitsim";
 constexpr int kMaxDelayMs = 600'000;
 constexpr int kMaxRepeat = 1000;
 constexpr std::uint32_t kMaxGenerate = 1'000'000;
@@ -23,10 +24,15 @@ const char* const kFooter = R"(Units:
   FAULT    none, bad-magic, lower-magic, rev0101, kind127, kind132, short15, long17, silent
   A --units file holds one unit a line; '#' starts a comment.
 
-A unit answers each 16-byte request that starts with "REPLY" and carries request code 0
-or its own kind's code (1 for 128, 2 for 129, 3 for 130, 4 for 131), from its own
-address to the requester's address and port. Prints "ready" once every socket is bound.
-Stops with exit status 0 on SIGINT or SIGTERM; exit status 2 for a bad argument.)";
+A unit answers a request that reaches it as it would reach a real unit: sent to the
+unit's own address, or, on the unit's own link, to its network's broadcast address or
+to 255.255.255.255. It answers each 16-byte request that starts with "REPLY" and
+carries request code 0 or its own kind's code (1 for 128, 2 for 129, 3 for 130, 4 for
+131), from its own address to the requester's address and port. Prints "ready" once
+every socket is bound.
+
+Exit status: 0 after SIGINT or SIGTERM, 1 when a socket cannot be opened, 2 for a bad
+argument.)";
 
 void ReadUnitsFile(const std::string& path, std::vector<SimUnit>& units) {
     std::error_code ec;
@@ -48,10 +54,18 @@ void ReadUnitsFile(const std::string& path, std::vector<SimUnit>& units) {
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, const char* const* argv, SimConfig& config) {
-    CLI::App app{"Simulated TARVO units that answer discovery requests like real ones.",
-                 "tarvo-unitsim"};
+    CLI::App app{
+        "Simulated TARVO units that answer discovery requests like real ones, for\n"
+        "tests, benchmarks and demonstrations without units.",
+        kProgram};
     app.footer(kFooter);
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION,
+                         "Print the version and exit");
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string(kProgram) + ": " + e.what() +
+               "\nRun with --help for more information.\n";
+    });
 
     std::vector<std::string> unitSpecs;
     std::string unitsFile;

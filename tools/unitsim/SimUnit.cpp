@@ -2,11 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 
 namespace {
+
+constexpr std::uint32_t kLimitedBroadcast = 0xFFFFFFFFu;
 
 struct FaultEntry {
     SimFault fault;
@@ -320,4 +323,48 @@ bool UnitAnswers(const SimUnit& unit, std::uint8_t requestCode) {
         return false;
     }
     return requestCode == 0 || requestCode == unit.kindCode - discovery::kCodeG20A + 1;
+}
+
+CReachTable::CReachTable(const AddrEntry* entries, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        const AddrEntry& e = entries[i];
+        m_indexOf.try_emplace(e.address, e.index);
+        if (e.mask == 0xFFFFFFFFu) {
+            continue;
+        }
+        const AddrEntry network{e.address & e.mask, e.mask, e.index};
+        const bool known =
+            std::any_of(m_networks.begin(), m_networks.end(), [&](const AddrEntry& n) {
+                return n.address == network.address && n.mask == network.mask &&
+                       n.index == network.index;
+            });
+        if (!known) {
+            m_networks.push_back(network);
+        }
+    }
+}
+
+UnitReach CReachTable::ReachOf(std::uint32_t address) const {
+    const auto own = m_indexOf.find(address);
+    if (own == m_indexOf.end()) {
+        return UnitReach{address, address, 0};
+    }
+    std::uint32_t widest = 0xFFFFFFFFu;
+    for (const AddrEntry& n : m_networks) {
+        if (n.index == own->second && (address & n.mask) == n.address && n.mask < widest) {
+            widest = n.mask;
+        }
+    }
+    return UnitReach{address, discovery::DirectedBroadcast(AddrEntry{address, widest, own->second}),
+                     own->second};
+}
+
+bool UnitHears(const UnitReach& reach, std::uint32_t toAddr, std::uint32_t ifIndex) {
+    if (toAddr == reach.address) {
+        return true;
+    }
+    if (reach.ifIndex == 0 || ifIndex != reach.ifIndex) {
+        return false;
+    }
+    return toAddr == kLimitedBroadcast || toAddr == reach.broadcast;
 }

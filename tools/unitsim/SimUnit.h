@@ -5,9 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "discovery/Datagram.h"
+#include "discovery/Types.h"
 
 // The ways a unit can misbehave. Every fault but kSilent still answers, with a
 // datagram that a searcher must turn down.
@@ -65,3 +67,30 @@ std::string UnitsJson(const std::vector<SimUnit>& units);
 std::vector<std::uint8_t> UnitReplyBytes(const SimUnit& unit);
 // Whether the unit answers a request with this code: 0 asks every kind, 1..4 one.
 bool UnitAnswers(const SimUnit& unit, std::uint8_t requestCode);
+
+// What reaches a unit, as on a real network: a request sent to its own
+// address, and on its own link the broadcast of its network and the limited
+// broadcast 255.255.255.255.
+struct UnitReach {
+    std::uint32_t address = 0;
+    std::uint32_t broadcast = 0;  // its network's directed broadcast
+    std::uint32_t ifIndex = 0;    // its link; 0 when unknown, and then no broadcast reaches it
+};
+
+// The units' reach from the machine's interface table. A unit's network is
+// the widest one that holds its address among the addresses of the interface
+// that carries it (a unit's address is often added as a /32 beside the link's
+// own /24). An address on no interface gets no broadcast.
+class CReachTable {
+public:
+    CReachTable(const AddrEntry* entries, std::int32_t count);
+    UnitReach ReachOf(std::uint32_t address) const;
+
+private:
+    std::unordered_map<std::uint32_t, std::uint32_t> m_indexOf;  // address -> its interface
+    // The distinct networks wider than one address: few, however many
+    // addresses the interfaces carry.
+    std::vector<AddrEntry> m_networks;
+};
+// Whether a request sent to `toAddr`, come in on interface `ifIndex`, reaches the unit.
+bool UnitHears(const UnitReach& reach, std::uint32_t toAddr, std::uint32_t ifIndex);

@@ -7,6 +7,8 @@
 #include <unordered_map>
 
 #include "discovery/Datagram.h"
+#include "discovery/LocalAddrTable.h"
+#include "platform/AddrTableSource.h"
 #include "platform/Clock.h"
 #include "platform/StopSignal.h"
 
@@ -19,6 +21,11 @@ constexpr int kMaxRequestsPerTurn = 256;
 
 std::string Endpoint(std::uint32_t addr, std::uint16_t port) {
     return discovery::DottedQuad(addr) + ":" + std::to_string(port);
+}
+
+std::string InterfaceText(std::uint32_t index) {
+    const std::string name = platform::InterfaceName(index);
+    return name.empty() ? "interface " + std::to_string(index) : name;
 }
 
 }  // namespace
@@ -50,6 +57,11 @@ int CUnitSim::Open(std::ostream& err) {
             << platform::LastSocketErrorText() << "\n";
         return kExitNoSocket;
     }
+    if (!m_listen.ReportDestination()) {
+        err << "tarvo-unitsim: cannot learn where requests are sent: "
+            << platform::LastSocketErrorText() << "\n";
+        return kExitNoSocket;
+    }
     if (!platform::CatchStopSignals()) {
         err << "tarvo-unitsim: cannot catch SIGINT and SIGTERM\n";
         return kExitNoSocket;
@@ -73,6 +85,18 @@ int CUnitSim::Open(std::ostream& err) {
         m_unitSocket.push_back(it->second);
         m_replies.push_back(UnitReplyBytes(unit));
     }
+    // Each unit's network and link, from the interfaces its address is on.
+    CLocalAddrTable table;
+    std::int32_t count = 0;
+    AddrEntry* entries = nullptr;
+    table.Enumerate(count, entries);
+    const CReachTable reachTable(entries, count);
+    std::vector<UnitReach> reach;
+    reach.reserve(m_config.units.size());
+    for (const SimUnit& unit : m_config.units) {
+        reach.push_back(reachTable.ReachOf(unit.address));
+    }
+    m_scheduler.SetReach(std::move(reach));
     return 0;
 }
 
@@ -97,16 +121,18 @@ void CUnitSim::ReceiveRequests() {
     for (int i = 0; i < kMaxRequestsPerTurn; ++i) {
         std::uint32_t fromAddr = 0;
         std::uint16_t fromPort = 0;
-        const int n = m_listen.ReceiveFrom(m_buffer.data(), m_buffer.size(), &fromAddr, &fromPort);
+        platform::Destination to;
+        const int n =
+            m_listen.ReceiveFromTo(m_buffer.data(), m_buffer.size(), &fromAddr, &fromPort, &to);
         if (n < 0) {
             return;
         }
-        HandleDatagram(m_buffer.data(), n, fromAddr, fromPort);
+        HandleDatagram(m_buffer.data(), n, fromAddr, fromPort, to);
     }
 }
 
 void CUnitSim::HandleDatagram(const std::uint8_t* data, int len, std::uint32_t fromAddr,
-                              std::uint16_t fromPort) {
+                              std::uint16_t fromPort, const platform::Destination& to) {
     ++m_nRequests;
     if (!m_config.countPath.empty()) {
         std::string why;
@@ -118,7 +144,8 @@ void CUnitSim::HandleDatagram(const std::uint8_t* data, int len, std::uint32_t f
     const auto code = discovery::ParseRequestBytes(data, static_cast<std::size_t>(len));
     if (!code) {
         if (m_pLog != nullptr) {
-            Log() << "ignored from " << Endpoint(fromAddr, fromPort) << " length " << len
+            Log() << "ignored from " << Endpoint(fromAddr, fromPort) << " to "
+                  << discovery::DottedQuad(to.addr) << " length " << len
                   << (len == static_cast<int>(discovery::kDatagramSize) ? ": no magic"
                                                                         : ": not 16 bytes")
                   << "\n"
@@ -128,10 +155,12 @@ void CUnitSim::HandleDatagram(const std::uint8_t* data, int len, std::uint32_t f
     }
     const std::uint64_t droppedBefore = m_scheduler.Dropped();
     const std::size_t scheduled =
-        m_scheduler.OnRequest(platform::SteadyMillis(), *code, fromAddr, fromPort);
+        m_scheduler.OnRequest(platform::SteadyMillis(), *code, fromAddr, fromPort, to);
     if (m_pLog != nullptr) {
-        Log() << "request from " << Endpoint(fromAddr, fromPort) << " length " << len << " code "
-              << static_cast<unsigned>(*code) << ": " << scheduled << " replies scheduled";
+        Log() << "request from " << Endpoint(fromAddr, fromPort) << " to "
+              << discovery::DottedQuad(to.addr) << " on " << InterfaceText(to.ifIndex) << " length "
+              << len << " code " << static_cast<unsigned>(*code) << ": " << scheduled
+              << " replies scheduled";
         if (m_scheduler.Dropped() != droppedBefore) {
             *m_pLog << ", none taken: " << m_scheduler.Pending() << " replies already pending";
         }

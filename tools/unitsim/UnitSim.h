@@ -34,7 +34,7 @@ public:
 private:
     void ReceiveRequests();
     void HandleDatagram(const std::uint8_t* data, int len, std::uint32_t fromAddr,
-                        std::uint16_t fromPort);
+                        std::uint16_t fromPort, const platform::Destination& to);
     void SendDueReplies();
     bool WriteCount(std::string* why);
     std::ostream& Log();

@@ -1,0 +1,48 @@
+# Debian's hardening for the programs we ship (dpkg-buildflags with every
+# hardening feature: stack protector, _FORTIFY_SOURCE, format checks, full
+# RELRO with -z now; GCC on Debian makes PIE executables by itself), and what
+# Debian's next release adds to them. Only the
+# hardening flags are taken: optimisation and debug information stay the
+# build type's. The sanitizer and fuzzing builds bring their own
+# instrumentation and are left as they are, and so is the Windows build.
+option(TARVO_HARDEN "Build with Debian's hardening flags (dpkg-buildflags)" ON)
+
+if(TARVO_HARDEN AND TARVO_SANITIZE STREQUAL "" AND NOT TARVO_FUZZ AND NOT CMAKE_CROSSCOMPILING
+   AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  find_program(TARVO_DPKG_BUILDFLAGS dpkg-buildflags)
+  if(NOT TARVO_DPKG_BUILDFLAGS)
+    message(FATAL_ERROR "dpkg-buildflags is missing (package dpkg-dev, installed by "
+                        "scripts/deps.sh); or configure with -DTARVO_HARDEN=OFF")
+  endif()
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+              ${TARVO_DPKG_BUILDFLAGS} --get ${kind}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^-(g|O.*|ffile-prefix-map=.*)$")
+    set(TARVO_HARDEN_${kind} ${flags})
+  endforeach()
+  # Debian 13's flags add stack clash protection and (on x86) control-flow
+  # protection; Debian 12's do not yet. The latter takes effect only once the C
+  # runtime carries it too: Debian 12's does not, so its linker drops the
+  # marking (hardening-check's "Control flow integrity"), as for every program
+  # built on it.
+  include(CheckCXXCompilerFlag)
+  foreach(flag -fstack-clash-protection -fcf-protection)
+    string(MAKE_C_IDENTIFIER "TARVO_HAS${flag}" has_flag)
+    check_cxx_compiler_flag(${flag} ${has_flag})
+    if(${has_flag} AND NOT flag IN_LIST TARVO_HARDEN_CXXFLAGS)
+      list(APPEND TARVO_HARDEN_CXXFLAGS ${flag})
+    endif()
+  endforeach()
+  # _FORTIFY_SOURCE works only with optimisation; a Debug build leaves it out.
+  set(fortify ${TARVO_HARDEN_CPPFLAGS})
+  list(FILTER fortify INCLUDE REGEX "^-D_FORTIFY_SOURCE")
+  list(FILTER TARVO_HARDEN_CPPFLAGS EXCLUDE REGEX "^-D_FORTIFY_SOURCE")
+  add_compile_options(${TARVO_HARDEN_CPPFLAGS} ${TARVO_HARDEN_CXXFLAGS}
+                      "$<$<NOT:$<CONFIG:Debug>>:${fortify}>")
+  add_link_options(${TARVO_HARDEN_LDFLAGS})
+  message(STATUS "Hardening: ${TARVO_HARDEN_CPPFLAGS} ${fortify} ${TARVO_HARDEN_CXXFLAGS} "
+                 "${TARVO_HARDEN_LDFLAGS}")
+endif()
