@@ -67,11 +67,13 @@ find_units() {
 }
 
 find_units "tarvo-find, 70 units answering 1,000 times"
-# The simulator sends a unit's 1,000 replies one after the other, so a unit
-# is first heard only after every repeat of the units before it: on a busy
-# machine more than the quick search's own 0.2 s can pass between two new
-# units. A fixed quiet time keeps the margin the default search has.
-find_units "tarvo-find --fast, 70 units answering 1,000 times" --fast --quiet 2000
+# The simulator sends a unit's 1,000 replies one after the other, and a
+# request's replies only after all of the request before: a unit is first
+# heard after every repeat of the units before it (on a busy machine more
+# than the quick search's own 0.2 s can pass between two new units), and one
+# whose first replies were lost comes again only some 70,000 replies later.
+# A fixed quiet time waits for the second round.
+find_units "tarvo-find --fast, 70 units answering 1,000 times" --fast --quiet 5000
 
 if [ -n "$LISTER" ]; then
     start_xvfb
