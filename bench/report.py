@@ -45,21 +45,28 @@ def scale_table(rows):
     return "\n".join(out)
 
 
+# What tarvo-find said on standard error (bench/flood.sh's limit_message).
+LIMIT_SAID = {"units": "unit limit reached", "address": "flooding address named",
+              "replies": "reply limit reached", "no": "nothing",
+              "NA": ""}
+
+
 def flood_table():
     path = os.path.join(RESULTS, "flood.tsv")
     if not os.path.exists(path):
         return "(no flood figures yet)"
     with open(path) as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
-    out = ["| run | program | datagrams sent | flood (ms) | rows listed | real units listed "
-           "| search (ms) | peak memory (KiB) | limit message |",
-           "|---|---|---:|---:|---:|---:|---:|---:|---|"]
+    out = ["| run | program | datagrams sent | senders | flood (ms) | rows listed "
+           "| real units listed | search (ms) | peak memory (KiB) | tarvo-find said |",
+           "|---|---|---:|---:|---:|---:|---:|---:|---:|---|"]
     for r in rows:
         program = "tarvo-lister" if r["program"] == "desktop" else r["program"]
         out.append(
-            f"| {r['label']} | {program} | {int(r['datagrams']):,} | {r['flood_ms']} "
-            f"| {int(r['rows']):,} | {r['real_listed']} of {r['real_units']} | {r['search_ms']} "
-            f"| {int(r['peak_kb']):,} | {'' if r['limit_message'] == 'NA' else r['limit_message']} |")
+            f"| {r['label']} | {program} | {int(r['datagrams']):,} | {r.get('senders') or 1} "
+            f"| {r['flood_ms']} | {int(r['rows']):,} | {r['real_listed']} of {r['real_units']} "
+            f"| {r['search_ms']} | {int(r['peak_kb']):,} "
+            f"| {LIMIT_SAID.get(r['limit_message'], r['limit_message'])} |")
     return "\n".join(out)
 
 

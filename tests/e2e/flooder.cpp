@@ -5,6 +5,10 @@
 // with the near misses (15 and 17 bytes, a bad magic, a revision or kind a
 // search refuses) among them. Prints how many it sent and how long it took.
 //
+// With --from, the datagrams come from N consecutive local addresses in turn
+// (a batch from each), as from a flood that forges many senders; without it,
+// from whatever address the kernel picks.
+//
 // Linux only, like the network tests that run it from a namespace of their own.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,16 +37,23 @@ constexpr std::size_t kBatch = 256;
 
 void Usage() {
     std::fputs(
-        "usage: flooder ADDR COUNT [--port PORT] [--seed SEED]\n"
+        "usage: flooder ADDR COUNT [--port PORT] [--seed SEED] [--from FIRST --sources N]\n"
         "Sends COUNT datagrams (at most 100000000) to ADDR:PORT (default 12104):\n"
-        "half valid replies with random MACs, half garbage of every length.\n",
+        "half valid replies with random MACs, half garbage of every length.\n"
+        "--from: send from the N (default 1, at most 65536) local addresses from FIRST on,\n"
+        "a batch from each in turn.\n",
         stderr);
 }
+
+constexpr std::uint64_t kMaxSources = 65536;
 
 struct Args {
     sockaddr_in to{};
     std::uint64_t count = 0;
     std::uint64_t seed = 1;
+    bool bindSources = false;
+    std::uint32_t firstSource = 0;  // host order
+    std::uint64_t sources = 1;
 };
 
 bool ParseNumber(const char* text, std::uint64_t max, std::uint64_t& out) {
@@ -61,19 +72,33 @@ bool Parse(int argc, char** argv, Args& args) {
     std::uint64_t port = discovery::kLocalPort;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--port" || a == "--seed") && i + 1 < argc) {
-            const bool ok = a == "--port" ? ParseNumber(argv[++i], 65535, port)
-                                          : ParseNumber(argv[++i], UINT64_MAX, args.seed);
+        if ((a == "--port" || a == "--seed" || a == "--sources") && i + 1 < argc) {
+            const bool ok = a == "--port"   ? ParseNumber(argv[++i], 65535, port)
+                            : a == "--seed" ? ParseNumber(argv[++i], UINT64_MAX, args.seed)
+                                            : ParseNumber(argv[++i], kMaxSources, args.sources);
             if (!ok) {
                 return false;
             }
+        } else if (a == "--from" && i + 1 < argc) {
+            in_addr from{};
+            if (inet_pton(AF_INET, argv[++i], &from) != 1) {
+                return false;
+            }
+            args.bindSources = true;
+            args.firstSource = ntohl(from.s_addr);
         } else if (!a.empty() && a[0] == '-') {
             return false;
         } else {
             positional.push_back(a);
         }
     }
-    if (positional.size() != 2 || port == 0) {
+    if (positional.size() != 2 || port == 0 || args.sources == 0) {
+        return false;
+    }
+    if (!args.bindSources && args.sources != 1) {
+        return false;
+    }
+    if (args.bindSources && args.sources - 1 > UINT32_MAX - args.firstSource) {
         return false;
     }
     args.to.sin_family = AF_INET;
@@ -167,10 +192,33 @@ int main(int argc, char** argv) {
     }
     // Unconnected: a closed port answers with ICMP errors, which would make a
     // connected socket's next send fail.
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) {
-        std::perror("flooder: socket");
-        return 1;
+    std::vector<int> fds;
+    const auto closeAll = [&fds] {
+        for (const int fd : fds) {
+            close(fd);
+        }
+    };
+    for (std::uint64_t s = 0; s < args.sources; ++s) {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        if (fd < 0) {
+            std::perror("flooder: socket");
+            closeAll();
+            return 1;
+        }
+        fds.push_back(fd);
+        if (!args.bindSources) {
+            continue;
+        }
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = htonl(args.firstSource + static_cast<std::uint32_t>(s));
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0) {
+            char text[INET_ADDRSTRLEN] = {};
+            inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+            std::fprintf(stderr, "flooder: cannot send from %s: %s\n", text, std::strerror(errno));
+            closeAll();
+            return 1;
+        }
     }
 
     std::vector<std::array<std::uint8_t, kMaxLength + 1>> bufs(kBatch);
@@ -181,8 +229,10 @@ int main(int argc, char** argv) {
     std::uint64_t valid = 0;
     std::uint64_t made = 0;
     std::uint64_t failures = 0;
+    std::size_t batch = 0;
     const auto t0 = std::chrono::steady_clock::now();
     while (sent < args.count) {
+        const int fd = fds[batch++ % fds.size()];
         const std::size_t n =
             static_cast<std::size_t>(std::min<std::uint64_t>(kBatch, args.count - sent));
         for (std::size_t i = 0; i < n; ++i) {
@@ -216,7 +266,7 @@ int main(int argc, char** argv) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
             .count();
-    close(fd);
+    closeAll();
     std::printf(
         "flooder: sent %llu datagrams (%llu valid replies, %llu refused by the kernel) in %lld "
         "ms\n",

@@ -4,7 +4,8 @@
 #     s1 10.201.1.1/24  <-- veth -->  u1 10.201.1.2/24 (+ unit addresses)
 #     s2 10.201.2.1/24  <-- veth -->  u2 10.201.2.2/24 (+ unit addresses)
 #
-# Source this file, call net_up, and net_down runs on exit.
+# Source this file, call net_up, and net_down runs on exit. net_split_u2 gives
+# the second network's units a namespace of their own, "$NS_U2".
 
 E2E_SKIP=77
 
@@ -23,6 +24,7 @@ net_up() {
     local tag="${1:-t}"
     NS_S="tarvo-s-$tag-$$"
     NS_U="tarvo-u-$tag-$$"
+    NET_TAG=$tag
     trap net_down EXIT
     ip netns add "$NS_S"
     ip netns add "$NS_U"
@@ -36,6 +38,19 @@ net_up() {
         ip -n "$NS_S" link set "s$i" up
         ip -n "$NS_U" link set "u$i" up
     done
+}
+
+# Moves u2 into a third namespace, "$NS_U2", with its address: a simulator
+# binds the units' port on every address of its namespace, so a second one,
+# answering otherwise, needs a namespace of its own. Its unit addresses go on
+# with ip -n "$NS_U2".
+net_split_u2() {
+    NS_U2="tarvo-v-$NET_TAG-$$"
+    ip netns add "$NS_U2"
+    ip -n "$NS_U2" link set lo up
+    ip -n "$NS_U" link set u2 netns "$NS_U2"
+    ip -n "$NS_U2" addr add 10.201.2.2/24 dev u2
+    ip -n "$NS_U2" link set u2 up
 }
 
 # net_add_unit_addr SUBNET_INDEX HOST: an address for one simulated unit.
@@ -54,7 +69,7 @@ net_add_unit_range() {
 
 net_down() {
     local pids
-    for ns in "$NS_S" "$NS_U"; do
+    for ns in "$NS_S" "$NS_U" "${NS_U2:-}"; do
         [ -n "$ns" ] || continue
         pids=$(ip netns pids "$ns" 2>/dev/null)
         [ -n "$pids" ] && kill $pids 2>/dev/null
@@ -65,10 +80,11 @@ net_down() {
     return 0
 }
 
-# sim_start ARGS...: starts tarvo-unitsim in the units' namespace and waits for "ready".
+# sim_start ARGS...: starts tarvo-unitsim in the units' namespace (or in
+# "$SIM_NS" when set) and waits for "ready".
 sim_start() {
     SIM_OUT=$(mktemp)
-    ip netns exec "$NS_U" "$UNITSIM" "$@" >"$SIM_OUT" 2>&1 &
+    ip netns exec "${SIM_NS:-$NS_U}" "$UNITSIM" "$@" >"$SIM_OUT" 2>&1 &
     SIM_PID=$!
     local i
     for i in $(seq 1 200); do
