@@ -177,12 +177,15 @@ done
 echo "ok: targets that reach nowhere or everywhere are refused"
 
 # An address's alias label names that address alone; loopback is never asked.
-ip -n "$NS_S" addr add 10.201.9.1/24 dev s2 label s2:1
-ip -n "$NS_U" addr add 10.201.9.2/24 dev u2
-reach "--interface s2:1" "$LOCAL" "10.201.9.1" --interface s2:1
-reach "--interface s2 (with its alias)" "$LOCAL" "10.201.2.1 10.201.9.1" --interface s2
-ip -n "$NS_S" addr del 10.201.9.1/24 dev s2
-ip -n "$NS_U" addr del 10.201.9.2/24 dev u2
+# The alias shares s2's network, so its requests go out from s2's own address:
+# the figures' count of places asked tells the two apart.
+ip -n "$NS_S" addr add 10.201.2.5/24 dev s2 label s2:1
+reach "--interface s2:1" "$L20" "10.201.2.1" --interface s2:1
+n=$(asked_count --interface s2:1)
+[ "$n" = 1 ] || { echo "FAIL: --interface s2:1 asked $n places, want 1"; exit 1; }
+n=$(asked_count --interface s2)
+[ "$n" = 2 ] || { echo "FAIL: --interface s2 asked $n places, want its 2 addresses"; exit 1; }
+ip -n "$NS_S" addr del 10.201.2.5/24 dev s2
 set +e
 err=$(run_find --interface lo 2>&1 >/dev/null); rc=$?
 set -e
