@@ -69,6 +69,7 @@ enum class SearchEnd {
 struct SearchOutcome {
     SearchEnd end = SearchEnd::kNotBound;
     bool addressInUse = false;  // why the bind failed, when it did
+    bool accessDenied = false;
     std::string bindError;
     std::string unknownInterface;             // the first name asked for that is not there
     std::vector<std::string> interfaceNames;  // the names there are, then
@@ -170,6 +171,7 @@ inline SearchOutcome RunSearch(const SearchConfig& config) {
     if (!reply.IsBound()) {
         // Read at once: the reason belongs to the failed bind on this thread.
         outcome.addressInUse = platform::LastErrorWasAddressInUse();
+        outcome.accessDenied = platform::LastErrorWasAccessDenied();
         outcome.bindError = platform::LastSocketErrorText();
         return outcome;
     }
