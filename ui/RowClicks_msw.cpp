@@ -1,8 +1,8 @@
 // Row clicks on the system's list view (Windows), and the styles that say how
-// its rows meet the mouse. While a button is down the
-// list view follows the mouse itself, to tell a click from a drag, and the
-// button-up never reaches the window's handlers; the list view reports the
-// click instead, by a notification naming the row, when the button comes up.
+// its rows meet the mouse. While a button is down the list view follows the
+// mouse itself, to tell a click from a drag, and the button-up never reaches
+// the window's handlers; the list view reports the click instead, by a
+// notification naming the row, when the button comes up.
 #include <functional>
 #include <utility>
 
