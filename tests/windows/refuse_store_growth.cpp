@@ -4,6 +4,7 @@
 // main thread allocates as usual, so the program starts and searches.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -12,8 +13,9 @@
 
 namespace {
 
-// Static initialisation runs on the main thread.
-const DWORD g_mainThread = ::GetCurrentThreadId();
+// The first caller is the main thread, in static initialisation, which may
+// come before this file's own; constant initialisation comes before both.
+std::atomic<DWORD> g_mainThread{0};
 
 // The store's array holds kInitialCapacity records at first and grows by at
 // least kGrowth at a time.
@@ -23,7 +25,10 @@ constexpr std::size_t kGrownStore =
 }  // namespace
 
 void* operator new(std::size_t size) {
-    if (size >= kGrownStore && ::GetCurrentThreadId() != g_mainThread) {
+    const DWORD self = ::GetCurrentThreadId();
+    DWORD none = 0;
+    g_mainThread.compare_exchange_strong(none, self);
+    if (size >= kGrownStore && self != g_mainThread.load()) {
         throw std::bad_alloc();
     }
     if (void* block = std::malloc(size != 0 ? size : 1)) {
