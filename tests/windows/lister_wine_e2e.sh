@@ -329,52 +329,57 @@ wait "$HOLDER" || true
 got=$(probe clip-read || true)
 [ "$got" = "held for two seconds" ] || fault "clipboard held 2 s: it was changed to '$got'"
 
+# copy_url_then LABEL: a right click copies the URL of the row at copy_x,
+# copy_y, "Copied" is answered, and LABEL (File > Exit, a kill) ends the
+# program; another program must read that URL on the clipboard afterwards.
+copy_url_then() {
+    local label=$1 after
+    probe clip-set "before $label"
+    point_click "$copy_x" "$copy_y" 3
+    wait_shown '^Copied$' 50 || fail "no box \"Copied\" before $label"
+    dismiss '^Copied$'
+    case $label in
+    "File > Exit") xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x ;;
+    *) kill -9 "$LISTER_PID" ;;
+    esac
+    wait_ended 200 || fail "$label did not end the program"
+    sleep 1
+    after=$(probe clip-read || true)
+    echo "after $label, another program reads '$after' as CF_TEXT"
+    [ "$after" = "$copy_url" ] || fault "after $label the clipboard holds '$after', not '$copy_url'"
+}
+# wait_ended STEPS: until $LISTER_PID has ended, for at most STEPS twentieths
+# of a second; its status is then in ENDED_STATUS.
+wait_ended() {
+    for _ in $(seq 1 "$1"); do
+        kill -0 "$LISTER_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$LISTER_PID" 2>/dev/null && return 1
+    ENDED_STATUS=0
+    wait "$LISTER_PID" 2>/dev/null || ENDED_STATUS=$?
+    LISTER_PID=
+}
+
 # --- The URL stays on the clipboard after File > Exit.
-point_click "$copy_x" "$copy_y" 3
-wait_shown '^Copied$' 50 || fail "no box \"Copied\" before File > Exit"
-dismiss '^Copied$'
-xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
-for _ in $(seq 1 200); do
-    kill -0 "$LISTER_PID" 2>/dev/null || break
-    sleep 0.05
-done
-! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
-LISTER_PID=
-sleep 1
-after=$(probe clip-read || true)
-echo "after File > Exit, another program reads '$after' as CF_TEXT"
-[ "$after" = "$copy_url" ] || fault "after File > Exit the clipboard holds '$after', not '$copy_url'"
+copy_url_then "File > Exit"
 
 # --- At 144 DPI: the layout, then a copy and a kill: the URL stays.
 set_dpi 144
 start_installed "$WORK/lister144.log"
 check_layout 144 "150 180 450 180"
-find_and_rows() {
-    press_find >/dev/null || fail "the search dialog did not appear after File > Find"
-    wait_dialog_gone >/dev/null || fail "the search dialog did not close by itself"
-    listview | tail -n +2 >"$WORK/rows"
-}
-find_and_rows
+press_find >/dev/null || fail "the search dialog did not appear after File > Find"
+wait_dialog_gone >/dev/null || fail "the search dialog did not close by itself"
+listview | tail -n +2 >"$WORK/rows"
 IFS=$'\t' read -r copy_x copy_y _ _ copy_url _ < <(awk -F'\t' '$5 != ""' "$WORK/rows" | head -n1)
-probe clip-set "before the kill"
-point_click "$copy_x" "$copy_y" 3
-wait_shown '^Copied$' 50 || fail "no box \"Copied\" before the kill"
-dismiss '^Copied$'
-kill -9 "$LISTER_PID"
-wait "$LISTER_PID" 2>/dev/null || true
-LISTER_PID=
-sleep 1
-after=$(probe clip-read || true)
-echo "after the program was killed, another program reads '$after' as CF_TEXT"
-[ "$after" = "$copy_url" ] || fault "after a kill the clipboard holds '$after', not '$copy_url'"
+copy_url_then "a kill"
 
 # --- At 192 DPI: the layout.
 set_dpi 192
 start_installed "$WORK/lister192.log"
 check_layout 192 "200 240 600 240"
 kill "$LISTER_PID"
-wait "$LISTER_PID" 2>/dev/null || true
-LISTER_PID=
+wait_ended 200 || fail "the program did not end when told to"
 set_dpi 96
 
 # --- Memory runs out on the search worker (lister_nomem.exe refuses the
@@ -395,14 +400,8 @@ if wait_shown '^TARVOlister$' 300; then
 else
     fault "no box \"Memory error\" when memory ran out on the search worker"
 fi
-for _ in $(seq 1 400); do
-    kill -0 "$LISTER_PID" 2>/dev/null || break
-    sleep 0.05
-done
-kill -0 "$LISTER_PID" 2>/dev/null && fail "lister_nomem did not end after its memory error"
-rc=0
-wait "$LISTER_PID" || rc=$?
-LISTER_PID=
+wait_ended 400 || fail "lister_nomem did not end after its memory error"
+rc=$ENDED_STATUS
 [ "$rc" = 1 ] || fault "lister_nomem ended with status $rc, not 1"
 echo "memory error on the worker: status $rc; standard error: $(tr -d '\r' <"$WORK/lister.log" | tr '\n' ' ')"
 

@@ -96,6 +96,16 @@ std::vector<HWND> TitledWindows(const std::string& title) {
     return search.found;
 }
 
+// The first of them, or null, said on standard error.
+HWND FirstTitled(const std::string& title) {
+    const std::vector<HWND> windows = TitledWindows(title);
+    if (windows.empty()) {
+        std::fprintf(stderr, "win_probe: no window \"%s\"\n", title.c_str());
+        return nullptr;
+    }
+    return windows.front();
+}
+
 // Clipboard access of its own, as another program has it.
 bool OpenClipboardRetrying() {
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -191,12 +201,11 @@ BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
 }
 
 int BoxText(const std::string& title) {
-    const std::vector<HWND> windows = TitledWindows(title);
-    if (windows.empty()) {
-        std::fprintf(stderr, "win_probe: no window \"%s\"\n", title.c_str());
+    HWND box = FirstTitled(title);
+    if (box == nullptr) {
         return 2;
     }
-    EnumChildWindows(windows.front(), PrintChildText, 0);
+    EnumChildWindows(box, PrintChildText, 0);
     return 0;
 }
 
@@ -216,13 +225,12 @@ BOOL CALLBACK CollectProcessWindows(HWND window, LPARAM param) {
 }
 
 int ListWindows(const std::string& title) {
-    const std::vector<HWND> windows = TitledWindows(title);
-    if (windows.empty()) {
-        std::fprintf(stderr, "win_probe: no window \"%s\"\n", title.c_str());
+    HWND window = FirstTitled(title);
+    if (window == nullptr) {
         return 2;
     }
     ProcessWindows search{0, {}};
-    GetWindowThreadProcessId(windows.front(), &search.pid);
+    GetWindowThreadProcessId(window, &search.pid);
     EnumWindows(CollectProcessWindows, reinterpret_cast<LPARAM>(&search));
     for (const std::string& t : search.titles) {
         std::printf("%s\n", t.c_str());
