@@ -1,13 +1,12 @@
 #include "app/TARVOlisterApp.h"
 
-#include <cstdio>
-
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/thread.h>
 
 #include "app/AboutDlg.h"
 #include "app/MainFrm.h"
+#include "platform/FatalMessage.h"
 #include "platform/InstanceLock.h"
 #include "platform/SocketInit.h"
 #include "res/Resources.h"
@@ -90,12 +89,13 @@ bool CTARVOlisterApp::StartSockets(bool (*initSockets)()) {
 }
 
 void CTARVOlisterApp::OnMemoryError() {
-    // The store may grow on the search worker, and only the main thread may
-    // show a window; the process ends right after this returns either way.
+    // The store may grow on the search worker, where the toolkit shows no
+    // window; the system's own box (Windows) or standard error says it there.
+    // The process ends right after this returns either way.
     if (wxThread::IsMain()) {
         ShowAppMessage("Memory error", wxOK | wxICON_NONE);
     } else {
-        std::fputs("Memory error\n", stderr);
+        platform::ShowFatalMessage(res::LoadString(res::IDS_APP_TITLE), "Memory error");
     }
 }
 

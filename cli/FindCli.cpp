@@ -268,7 +268,10 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
 
     if (outcome.end == SearchEnd::kNotBound) {
         err << kProgram << ": cannot bind UDP port " << config.localPort << ": "
-            << (outcome.addressInUse ? "another program is using it" : outcome.bindError) << '\n';
+            << (outcome.addressInUse   ? "another program is using it"
+                : outcome.accessDenied ? platform::AccessDeniedText()
+                                       : outcome.bindError)
+            << '\n';
         return kExitPortInUse;
     }
     if (outcome.end == SearchEnd::kUnknownInterface) {

@@ -187,6 +187,7 @@ SearchOutcome RunSearch(const SearchConfig& config) {
     if (!reply.IsBound()) {
         // Read at once: the reason belongs to the failed bind on this thread.
         outcome.addressInUse = platform::LastErrorWasAddressInUse();
+        outcome.accessDenied = platform::LastErrorWasAccessDenied();
         outcome.bindError = platform::LastSocketErrorText();
         return outcome;
     }

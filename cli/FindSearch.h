@@ -69,6 +69,7 @@ enum class SearchEnd {
 struct SearchOutcome {
     SearchEnd end = SearchEnd::kNotBound;
     bool addressInUse = false;  // why the bind failed, when it did
+    bool accessDenied = false;  // ... or because the system refused the port
     std::string bindError;
     std::string unknownInterface;             // the first name asked for that is not there
     bool unknownIsLoopback = false;           // ... and it names the loopback interface

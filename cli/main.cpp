@@ -1,15 +1,26 @@
 // tarvo-find's entry point: the terminal and the interrupt; the rest is in the library.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/FindCli.h"
 #include "platform/StopSignal.h"
 #include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
+    // Adapter names may lie outside ASCII: they are UTF-8 here, on the command
+    // line (--interface) as in what is printed.
+    platform::UseUtf8Console();
+    const std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
+    std::vector<const char*> utf8Argv;
+    for (const std::string& arg : args) {
+        utf8Argv.push_back(arg.c_str());
+    }
     // Ctrl+C ends the search and lists what was found; a second one ends the program.
     platform::CatchInterrupt();
     findcli::FindEnvironment env;
     env.search.interrupted = [] { return platform::InterruptRequested(); };
     env.showProgress = platform::StandardErrorIsTerminal();
-    return findcli::RunFind(argc, argv, std::cout, std::cerr, env);
+    return findcli::RunFind(static_cast<int>(utf8Argv.size()), utf8Argv.data(), std::cout,
+                            std::cerr, env);
 }

@@ -5,8 +5,8 @@
 namespace platform {
 
 // True when something will take over the clipboard's text at the program's
-// end: on X a clipboard manager owning the CLIPBOARD_MANAGER selection, on
-// Windows the system itself.
+// end: on X a clipboard manager owning the CLIPBOARD_MANAGER selection.
+// (Windows keeps the text itself and needs no such check.)
 bool ClipboardManagerRuns();
 
 }  // namespace platform

@@ -75,5 +75,9 @@ private:
 const char* LastSocketErrorText();
 // True when the last failed Open was because the port is held by another socket.
 bool LastErrorWasAddressInUse();
+// True when the last failed Open was refused by the system itself (access
+// denied); AccessDeniedText says what that means on this system.
+bool LastErrorWasAccessDenied();
+const char* AccessDeniedText();
 
 }  // namespace platform

@@ -249,4 +249,13 @@ bool LastErrorWasAddressInUse() {
     return t_lastError == EADDRINUSE;
 }
 
+bool LastErrorWasAccessDenied() {
+    return t_lastError == EACCES;
+}
+
+const char* AccessDeniedText() {
+    return "permission denied: the system keeps the port for privileged programs, or a "
+           "security policy blocks it";
+}
+
 }  // namespace platform

@@ -300,8 +300,20 @@ const char* LastSocketErrorText() {
 }
 
 bool LastErrorWasAddressInUse() {
-    // A port held with exclusive use by another program answers "access denied".
-    return t_lastError == WSAEADDRINUSE || t_lastError == WSAEACCES;
+    return t_lastError == WSAEADDRINUSE;
+}
+
+bool LastErrorWasAccessDenied() {
+    return t_lastError == WSAEACCES;
+}
+
+const char* AccessDeniedText() {
+    // Windows answers so both for a port that it keeps back (Hyper-V, WSL and
+    // Docker reserve ranges of ports) or a policy blocks, and for one that
+    // another program holds for its exclusive use.
+    return "access denied: Windows reserves the port (see 'netsh interface ipv4 show "
+           "excludedportrange protocol=udp') or a policy blocks it, or another program holds "
+           "it for its exclusive use";
 }
 
 }  // namespace platform

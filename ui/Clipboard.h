@@ -5,12 +5,16 @@
 
 #include <string>
 
+class wxWindow;
+
 class CClipboard {
 public:
     virtual ~CClipboard() = default;
 
     // False while the clipboard cannot be opened (another user holds it).
-    virtual bool Open() = 0;
+    // `owner` is the window the text is copied from; Windows records it as the
+    // clipboard's owner.
+    virtual bool Open(wxWindow& owner) = 0;
     // Drops what the clipboard holds; false when that failed.
     virtual bool Empty() = 0;
     // Puts the text on the clipboard, exactly as given; false when it was refused.
@@ -18,7 +22,9 @@ public:
     virtual void Close() = 0;
 };
 
-// The system clipboard of the toolkit; one for the process.
+// The system's clipboard; one for the process. On X it is the toolkit's; on
+// Windows the system's own Win32 clipboard, whose calls behave as the view
+// expects (see Clipboard_msw.cpp).
 CClipboard& SystemClipboard();
 
 // On X the clipboard's text lives in the program that put it there. This hands
@@ -26,5 +32,6 @@ CClipboard& SystemClipboard();
 // a URL copied before the program ends can still be pasted after. Nothing is
 // handed over when the program copied nothing, nor when no manager runs. A
 // manager that takes the request and never answers holds the end up for the
-// toolkit's 10 s limit.
+// toolkit's 10 s limit. On Windows the clipboard holds the text itself, and
+// this does nothing.
 void KeepSystemClipboardAfterExit();

@@ -43,3 +43,8 @@ void CTARVOlisterView::OnRowMouse(wxMouseEvent& event) {
         OnRClickDeviceList(item);
     }
 }
+
+void CTARVOlisterView::SetRowStyles() {
+    // wx's own list selects whole rows by itself and has no hot-tracking or
+    // one-click activation styles to set.
+}

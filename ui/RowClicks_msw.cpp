@@ -1,7 +1,8 @@
-// Row clicks on the system's list view (Windows). While a button is down the
-// list view follows the mouse itself, to tell a click from a drag, and the
-// button-up never reaches the window's handlers; the list view reports the
-// click instead, by a notification naming the row, when the button comes up.
+// Row clicks on the system's list view (Windows), and the styles that say how
+// its rows meet the mouse. While a button is down the list view follows the
+// mouse itself, to tell a click from a drag, and the button-up never reaches
+// the window's handlers; the list view reports the click instead, by a
+// notification naming the row, when the button comes up.
 #include <functional>
 #include <utility>
 
@@ -54,3 +55,17 @@ CDeviceListCtrl* CTARVOlisterView::NewDeviceList(wxWindowID id, const wxPoint& p
 }
 
 void CTARVOlisterView::BindRowClicks() {}
+
+void CTARVOlisterView::SetRowStyles() {
+    // Exactly these, in place of wx's own (label tips, header drag and drop,
+    // sub-item images): the row under the mouse is underlined and a click
+    // opens it, and the headers stay in their order. wx's double buffering
+    // is kept where it turned it on: it changes nothing but the flicker.
+    DWORD styles = LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT;
+    if (m_listDevices->IsDoubleBuffered()) {
+        styles |= LVS_EX_DOUBLEBUFFER;
+    }
+    // A mask of 0 sets every style bit: those not given are cleared.
+    ::SendMessage(static_cast<HWND>(m_listDevices->GetHWND()), LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
+                  static_cast<LPARAM>(styles));
+}

@@ -73,6 +73,7 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnFind(); }, wxids::FromResource(res::IDC_FIND));
     Bind(wxEVT_SIZE, &CTARVOlisterView::OnSizeEvent, this);
+    Bind(wxEVT_DPI_CHANGED, &CTARVOlisterView::OnDpiChangedEvent, this);
     // Clicks on rows and on column headers.
     BindListActions();
 }
@@ -118,10 +119,10 @@ void CTARVOlisterView::ResizeParentToFit(bool shrinkOnly) {
 void CTARVOlisterView::SetupColumns() {
     long index = 0;
     for (const ColumnSpec& c : kColumns) {
-        m_listDevices->InsertColumn(index++, c.heading, wxLIST_FORMAT_LEFT, c.width);
+        // Widths are given at 96 DPI and grow with the window's display scale.
+        m_listDevices->InsertColumn(index++, c.heading, wxLIST_FORMAT_LEFT, FromDIP(c.width));
     }
-    // Whole rows are selected by the list itself; it has no hot-tracking or
-    // one-click activation styles to set.
+    SetRowStyles();
 }
 
 void CTARVOlisterView::ApplyFormLayout(int width, int height) {
@@ -134,13 +135,18 @@ void CTARVOlisterView::ApplyFormLayout(int width, int height) {
     };
     auto presentWidth = [](wxWindow* w) { return w != nullptr ? w->GetSize().x : 0; };
     auto presentHeight = [](wxWindow* w) { return w != nullptr ? w->GetSize().y : 0; };
+    // The offsets are pixels at 96 DPI, scaled to the window's display scale
+    // like the fonts that size the controls.
+    const int margin = FromDIP(8);
     // Only the list follows the view's size; a view too small for it gives it no room.
     const Placement placements[] = {
-        {m_listDevices, 8, 3, std::max(0, width - 16), std::max(0, height - 68)},
-        {m_btnFind, 8, height - 62, presentWidth(m_btnFind), presentHeight(m_btnFind)},
-        {m_staticHintLeft, 8, height - 35, presentWidth(m_staticHintLeft),
+        {m_listDevices, margin, FromDIP(3), std::max(0, width - FromDIP(16)),
+         std::max(0, height - FromDIP(68))},
+        {m_btnFind, margin, height - FromDIP(62), presentWidth(m_btnFind),
+         presentHeight(m_btnFind)},
+        {m_staticHintLeft, margin, height - FromDIP(35), presentWidth(m_staticHintLeft),
          presentHeight(m_staticHintLeft)},
-        {m_staticHintRight, 8, height - 20, presentWidth(m_staticHintRight),
+        {m_staticHintRight, margin, height - FromDIP(20), presentWidth(m_staticHintRight),
          presentHeight(m_staticHintRight)},
     };
     for (const Placement& p : placements) {
@@ -155,6 +161,19 @@ void CTARVOlisterView::ApplyFormLayout(int width, int height) {
 void CTARVOlisterView::OnSizeEvent(wxSizeEvent& event) {
     event.Skip();
     OnSize(0, event.GetSize().x, event.GetSize().y);
+}
+
+void CTARVOlisterView::OnDpiChangedEvent(wxDPIChangedEvent& event) {
+    // The list scales its columns itself, and the frame's new size lays the
+    // form out again.
+    event.Skip();
+    m_btnFind->SetSize(DuSize(*this, kFindDu));
+    m_staticHintLeft->SetSize(DuSize(*this, kHintLeftDu));
+    m_staticHintRight->SetSize(DuSize(*this, kHintRightDu));
+    if (m_bLayoutReady) {
+        const wxSize size = GetSize();
+        ApplyFormLayout(size.x, size.y);
+    }
 }
 
 void CTARVOlisterView::OnSize(unsigned int /*nType*/, int cx, int cy) {

@@ -11,6 +11,7 @@
 class CDataManage;
 class wxButton;
 
+class wxDPIChangedEvent;
 class wxKeyEvent;
 class wxMouseEvent;
 class wxSizeEvent;
@@ -80,6 +81,9 @@ public:
 
 private:
     void OnSizeEvent(wxSizeEvent& event);
+    // Moved to a display of another scale: the fonts have followed it, and
+    // the controls sized in dialog units follow the fonts.
+    void OnDpiChangedEvent(wxDPIChangedEvent& event);
     // Shrinks the parent frame until the view has the form's size; with
     // shrinkOnly false it grows it as well.
     void ResizeParentToFit(bool shrinkOnly);
@@ -94,6 +98,9 @@ private:
     CDeviceListCtrl* NewDeviceList(wxWindowID id, const wxPoint& pos, const wxSize& size,
                                    long style);
     void BindRowClicks();
+    // The list's own styles for its rows: the whole row selected, the row
+    // under the mouse underlined and opened by one click, headers fixed.
+    void SetRowStyles();
     // Connects the list's clicks on rows and headers to the handlers above.
     void BindListActions();
     void OnRowMouse(wxMouseEvent& event);

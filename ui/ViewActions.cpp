@@ -173,7 +173,7 @@ void CTARVOlisterView::OnRClickDeviceList(long item) {
 
 void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
     CClipboard& clipboard = *m_pClipboard;
-    for (int failures = 0; !clipboard.Open();) {
+    for (int failures = 0; !clipboard.Open(*this);) {
         if (++failures == kClipboardAttempts) {
             ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
             return;

@@ -67,12 +67,22 @@ start_lister() {
     wait_main_window 200
 }
 
+# The visible windows whose name matches the extended regular expression $1,
+# case and all: xdotool's own --name ignores case.
+exact_windows() {
+    local w
+    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
+        xdotool getwindowname "$w" 2>/dev/null | grep -qE -- "$1" && echo "$w"
+    done
+    return 0
+}
+
 # Waits up to $1 twentieths of a second for the main window of $LISTER_PID;
 # sets WIN.
 wait_main_window() {
     WIN=
     for _ in $(seq 1 "$1"); do
-        WIN=$(xdotool search --onlyvisible --name '^TARVO lister$' 2>/dev/null | head -n1) || true
+        WIN=$(exact_windows '^TARVO lister$' | head -n1)
         [ -n "$WIN" ] && break
         kill -0 "$LISTER_PID" 2>/dev/null || fail "the program ended at start-up"
         sleep 0.05
@@ -81,7 +91,7 @@ wait_main_window() {
 }
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-shown() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+shown() { [ -n "$(exact_windows "$1")" ]; }
 dialog_shown() { shown '^Search\.\.\.$'; }
 not_found_shown() { shown '^Missing '; }
 
@@ -176,7 +186,7 @@ wait_shown_gone() {
 # Presses OK in the box named $1.
 dismiss() {
     local box
-    box=$(xdotool search --onlyvisible --name "$1" | head -n1)
+    box=$(exact_windows "$1" | head -n1)
     xdotool windowfocus --sync "$box"
     xdotool key Return
     wait_shown_gone "$1" || fail "the box $1 did not close"

@@ -182,10 +182,12 @@ struct FakeClipboard : CClipboard {
     int empties = 0;
     int closes = 0;
     bool isOpen = false;
+    const wxWindow* owner = nullptr;
     std::vector<std::string> texts;
 
-    bool Open() override {
+    bool Open(wxWindow& window) override {
         ++opens;
+        owner = &window;
         if (opens <= openFailures) {
             return false;
         }
@@ -312,7 +314,7 @@ TEST_F(RowActionsTest, RightClickCopiesTheUrlAsOthersReadIt) {
         ExpectViewMessage(*m_view, res::IDS_COPIED, res::IDS_URL_COPIED, wxICON_INFORMATION));
     EXPECT_EQ(ReadClipboardWithXclip(), kUrlA);
     // The system clipboard is closed again, ready for the next copy.
-    EXPECT_TRUE(SystemClipboard().Open());
+    EXPECT_TRUE(SystemClipboard().Open(*m_view));
     SystemClipboard().Close();
 }
 
@@ -374,6 +376,8 @@ TEST_F(RowActionsTest, ClipboardOutcomes) {
                                         [&] { openWhileShown = clipboard.isOpen; }));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(clipboard.opens, c.opens);
+        // Opened for the view, which the system records as its owner.
+        EXPECT_EQ(clipboard.owner, m_view);
         EXPECT_EQ(clipboard.empties, c.empties);
         EXPECT_EQ(clipboard.closes, c.closes);
         EXPECT_FALSE(clipboard.isOpen);

@@ -2,10 +2,20 @@
 // program's list view shows, read from outside through the list view's own
 // messages, as the system's accessibility tools read it. One line per row,
 // top to bottom: the row's centre on the screen (x, y), then the texts of its
-// columns, all separated by tabs; the window's text and the column headings
-// come first, on a line starting with "#".
+// columns, all separated by tabs; the window's title as read from the window
+// and the column headings come first, on a line starting with "#".
 //
-// Usage: listview_rows.exe [CAPTION]    (default "TARVO lister")
+// With --layout it prints how the window is laid out instead, one fact a line,
+// fields separated by tabs:
+//   exstyle  the list view's extended styles, as 0x%08X
+//   columns  the columns' widths in pixels
+//   focused  the row with the keyboard focus (-1 for none)
+//   header   a column's index and its header's centre on the screen (x, y)
+//   static   a static text's top, bottom, left and right on the screen, then
+//            its text
+//
+// Usage: listview_rows.exe [--layout] [TITLE]    (default "TARVO lister")
+// The window is the visible top-level one titled exactly TITLE, case and all.
 // Exit status: 0 listed, 2 no such window or no list view in it.
 #include <windows.h>
 
@@ -28,6 +38,39 @@ std::string Utf8(const wchar_t* text) {
     WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
     out.resize(static_cast<std::size_t>(size - 1));
     return out;
+}
+
+std::string WindowTitle(HWND window) {
+    wchar_t title[512] = {};
+    GetWindowTextW(window, title, 512);
+    return Utf8(title);
+}
+
+struct TitleSearch {
+    std::string title;
+    HWND found = nullptr;
+};
+
+// FindWindow ignores case; the title must be the program's exactly.
+BOOL CALLBACK FindTitled(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TitleSearch*>(param);
+    if (IsWindowVisible(window) && WindowTitle(window) == search->title) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK PrintStatic(HWND child, LPARAM) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    if (lstrcmpiW(name, L"Static") == 0 && IsWindowVisible(child)) {
+        RECT r = {};
+        GetWindowRect(child, &r);
+        std::printf("static\t%ld\t%ld\t%ld\t%ld\t%s\n", r.top, r.bottom, r.left, r.right,
+                    WindowTitle(child).c_str());
+    }
+    return TRUE;
 }
 
 BOOL CALLBACK FindList(HWND child, LPARAM found) {
@@ -95,17 +138,75 @@ std::string RemoteText(const RemoteBlock& block, HWND window, int row, int colum
     return Utf8(text);
 }
 
+void PrintLayout(const RemoteBlock& block, HWND frame, HWND list, HWND header, int columns) {
+    const auto styles =
+        static_cast<unsigned long>(SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0));
+    std::printf("exstyle\t0x%08lX\n", styles);
+    std::printf("columns");
+    for (int column = 0; column < columns; ++column) {
+        std::printf("\t%ld", static_cast<long>(SendMessageW(list, LVM_GETCOLUMNWIDTH, column, 0)));
+    }
+    std::printf("\n");
+    std::printf("focused\t%ld\n",
+                static_cast<long>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
+                                               MAKELPARAM(LVNI_FOCUSED, 0))));
+    for (int column = 0; column < columns; ++column) {
+        RECT bounds = {};
+        block.Write(0, &bounds, sizeof(bounds));
+        SendMessageW(header, HDM_GETITEMRECT, static_cast<WPARAM>(column),
+                     reinterpret_cast<LPARAM>(block.At(0)));
+        block.Read(0, &bounds, sizeof(bounds));
+        POINT centre = {(bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2};
+        ClientToScreen(header, &centre);
+        std::printf("header\t%d\t%ld\t%ld\n", column, centre.x, centre.y);
+    }
+    EnumChildWindows(frame, PrintStatic, 0);
+}
+
+void PrintRows(const RemoteBlock& block, const std::string& title, HWND list, HWND header,
+               int columns) {
+    std::printf("#%s", title.c_str());
+    for (int column = 0; column < columns; ++column) {
+        std::printf("\t%s", RemoteText(block, header, 0, column, true).c_str());
+    }
+    std::printf("\n");
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+        RECT bounds = {};
+        bounds.left = LVIR_BOUNDS;
+        block.Write(0, &bounds, sizeof(bounds));
+        SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(block.At(0)));
+        block.Read(0, &bounds, sizeof(bounds));
+        // The first column's centre: a click there is on the row in any view.
+        POINT centre = {bounds.left + 30, (bounds.top + bounds.bottom) / 2};
+        ClientToScreen(list, &centre);
+        std::printf("%ld\t%ld", centre.x, centre.y);
+        for (int column = 0; column < columns; ++column) {
+            std::printf("\t%s", RemoteText(block, list, row, column, false).c_str());
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string caption = argc > 1 ? argv[1] : "TARVO lister";
-    HWND frame = FindWindowA(nullptr, caption.c_str());
+    int arg = 1;
+    const bool layout = argc > arg && std::string(argv[arg]) == "--layout";
+    if (layout) {
+        ++arg;
+    }
+    TitleSearch search{argc > arg ? argv[arg] : "TARVO lister"};
+    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
+    HWND frame = search.found;
     HWND list = nullptr;
     if (frame != nullptr) {
         EnumChildWindows(frame, FindList, reinterpret_cast<LPARAM>(&list));
     }
     if (list == nullptr) {
-        std::fprintf(stderr, "listview_rows: no list view in a window \"%s\"\n", caption.c_str());
+        std::fprintf(stderr, "listview_rows: no list view in a window \"%s\"\n",
+                     search.title.c_str());
         return 2;
     }
     DWORD pid = 0;
@@ -125,27 +226,11 @@ int main(int argc, char** argv) {
         }
         HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
         const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
-        std::printf("#%s", caption.c_str());
-        for (int column = 0; column < columns; ++column) {
-            std::printf("\t%s", RemoteText(block, header, 0, column, true).c_str());
-        }
-        std::printf("\n");
-        const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-        for (int row = 0; row < rows; ++row) {
-            RECT bounds = {};
-            bounds.left = LVIR_BOUNDS;
-            block.Write(0, &bounds, sizeof(bounds));
-            SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row),
-                         reinterpret_cast<LPARAM>(block.At(0)));
-            block.Read(0, &bounds, sizeof(bounds));
-            // The first column's centre: a click there is on the row in any view.
-            POINT centre = {bounds.left + 30, (bounds.top + bounds.bottom) / 2};
-            ClientToScreen(list, &centre);
-            std::printf("%ld\t%ld", centre.x, centre.y);
-            for (int column = 0; column < columns; ++column) {
-                std::printf("\t%s", RemoteText(block, list, row, column, false).c_str());
-            }
-            std::printf("\n");
+        if (layout) {
+            PrintLayout(block, frame, list, header, columns);
+        } else {
+            // The title as the window has it, not as it was asked for.
+            PrintRows(block, WindowTitle(frame), list, header, columns);
         }
     }
     CloseHandle(process);

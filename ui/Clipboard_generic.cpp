@@ -1,3 +1,4 @@
+// The toolkit's clipboard, for systems other than Windows.
 #include "ui/Clipboard.h"
 
 #include <wx/clipbrd.h>
@@ -9,7 +10,7 @@ namespace {
 
 class CWxClipboard final : public CClipboard {
 public:
-    bool Open() override {
+    bool Open(wxWindow& /*owner*/) override {
         // wx asserts on a second Open; an open clipboard is a busy one here.
         if (wxTheClipboard->IsOpened()) {
             return false;

@@ -1,0 +1,358 @@
+// Test helper, run under Wine beside the desktop program: another Win32
+// process that uses the system's clipboard, reads message boxes and counts
+// windows, as a user's other programs would see them.
+//
+//   win_probe.exe clip-set TEXT       puts TEXT on the clipboard as CF_TEXT
+//   win_probe.exe clip-read           prints the clipboard's CF_TEXT, exactly
+//                                     (exit 1 when it holds none)
+//   win_probe.exe clip-hold MS        opens the clipboard, prints "held", keeps
+//                                     it open for MS ms, then "released"
+//   win_probe.exe box-text TITLE      prints the texts of the visible window
+//                                     titled exactly TITLE, one a line, with
+//                                     CR and LF written as \r and \n
+//   win_probe.exe windows TITLE       prints the titles of the visible
+//                                     top-level windows of the process that
+//                                     owns the window titled exactly TITLE
+//   win_probe.exe count TITLE         prints how many visible top-level
+//                                     windows are titled exactly TITLE
+//   win_probe.exe idle MS             does nothing for MS ms: under Wine, a
+//                                     running program keeps the session (and
+//                                     its clipboard) alive, as a desktop does
+//   win_probe.exe console-run OUT EXE [ARG...]
+//                                     runs EXE in a console of its own and
+//                                     writes what the console shows to OUT in
+//                                     UTF-8, one line a screen row, trailing
+//                                     blanks cut; prints EXE's exit status
+//
+// Titles and texts are compared and printed in UTF-8. Exit status: 0 done,
+// 1 the clipboard held no text or could not be opened, 2 no such window or a
+// usage error.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const wchar_t* text, int length = -1) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
+    if (length < 0) {
+        out.resize(static_cast<std::size_t>(size - 1));
+    }
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+std::string WindowTitle(HWND window) {
+    wchar_t title[512] = {};
+    GetWindowTextW(window, title, 512);
+    return Utf8(title);
+}
+
+// The arguments as the user typed them, whatever the ANSI code page is.
+std::vector<std::string> Arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 0; i < count; ++i) {
+        args.push_back(Utf8(wide[i]));
+    }
+    LocalFree(wide);
+    return args;
+}
+
+struct TitleSearch {
+    std::string title;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTitled(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TitleSearch*>(param);
+    if (IsWindowVisible(window) && WindowTitle(window) == search->title) {
+        search->found.push_back(window);
+    }
+    return TRUE;
+}
+
+// Visible top-level windows titled exactly `title`: FindWindow ignores case.
+std::vector<HWND> TitledWindows(const std::string& title) {
+    TitleSearch search{title, {}};
+    EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The first of them, or null, said on standard error.
+HWND FirstTitled(const std::string& title) {
+    const std::vector<HWND> windows = TitledWindows(title);
+    if (windows.empty()) {
+        std::fprintf(stderr, "win_probe: no window \"%s\"\n", title.c_str());
+        return nullptr;
+    }
+    return windows.front();
+}
+
+// Clipboard access of its own, as another program has it.
+bool OpenClipboardRetrying() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (OpenClipboard(nullptr)) {
+            return true;
+        }
+        Sleep(20);
+    }
+    return false;
+}
+
+int ClipSet(const std::string& text) {
+    if (!OpenClipboardRetrying()) {
+        std::fprintf(stderr, "win_probe: cannot open the clipboard\n");
+        return 1;
+    }
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    if (block != nullptr) {
+        std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+        if (SetClipboardData(CF_TEXT, block) == nullptr) {
+            GlobalFree(block);
+        }
+    }
+    CloseClipboard();
+    return 0;
+}
+
+int ClipRead() {
+    if (!OpenClipboardRetrying()) {
+        std::fprintf(stderr, "win_probe: cannot open the clipboard\n");
+        return 1;
+    }
+    int rc = 1;
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        const auto* text = static_cast<const char*>(GlobalLock(data));
+        if (text != nullptr) {
+            // The block may be longer than its text; the text ends at its zero.
+            const std::size_t size = GlobalSize(data);
+            std::fwrite(text, 1, strnlen(text, size), stdout);
+            GlobalUnlock(data);
+            rc = 0;
+        }
+    }
+    CloseClipboard();
+    return rc;
+}
+
+int ClipHold(int ms) {
+    // A window of its own as the owner, as a real program holds it.
+    HWND owner = CreateWindowExW(0, L"STATIC", L"win_probe", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+    if (!OpenClipboard(owner)) {
+        std::fprintf(stderr, "win_probe: cannot open the clipboard\n");
+        return 1;
+    }
+    std::printf("held\n");
+    std::fflush(stdout);
+    Sleep(static_cast<DWORD>(ms));
+    CloseClipboard();
+    std::printf("released\n");
+    std::fflush(stdout);
+    DestroyWindow(owner);
+    return 0;
+}
+
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
+    wchar_t name[64] = {};
+    GetClassNameW(child, name, 64);
+    // The box's own texts: its message and its buttons' labels.
+    if (lstrcmpiW(name, L"Static") == 0 || lstrcmpiW(name, L"Button") == 0) {
+        const std::string text = WindowTitle(child);
+        if (!text.empty()) {
+            std::printf("%s\n", Escaped(text).c_str());
+        }
+    }
+    return TRUE;
+}
+
+int BoxText(const std::string& title) {
+    HWND box = FirstTitled(title);
+    if (box == nullptr) {
+        return 2;
+    }
+    EnumChildWindows(box, PrintChildText, 0);
+    return 0;
+}
+
+struct ProcessWindows {
+    DWORD pid;
+    std::vector<std::string> titles;
+};
+
+BOOL CALLBACK CollectProcessWindows(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ProcessWindows*>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid == search->pid && IsWindowVisible(window)) {
+        search->titles.push_back(WindowTitle(window));
+    }
+    return TRUE;
+}
+
+int ListWindows(const std::string& title) {
+    HWND window = FirstTitled(title);
+    if (window == nullptr) {
+        return 2;
+    }
+    ProcessWindows search{0, {}};
+    GetWindowThreadProcessId(window, &search.pid);
+    EnumWindows(CollectProcessWindows, reinterpret_cast<LPARAM>(&search));
+    for (const std::string& t : search.titles) {
+        std::printf("%s\n", t.c_str());
+    }
+    return 0;
+}
+
+std::wstring QuotedCommandLine(const std::vector<std::string>& args, std::size_t first) {
+    std::wstring line;
+    for (std::size_t i = first; i < args.size(); ++i) {
+        if (!line.empty()) {
+            line += L' ';
+        }
+        // Our tests' arguments hold no quotes or backslashes before quotes.
+        line += L'"' + Wide(args[i]) + L'"';
+    }
+    return line;
+}
+
+int ConsoleRun(const std::string& outFile, const std::vector<std::string>& args,
+               std::size_t first) {
+    // A console of our own, which the program shares: what it writes is what
+    // a user would see there, decoded with the console's output code page.
+    FreeConsole();
+    if (!AllocConsole()) {
+        std::fprintf(stderr, "win_probe: no console\n");
+        return 2;
+    }
+    HANDLE screen =
+        CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    std::wstring line = QuotedCommandLine(args, first);
+    STARTUPINFOW start = {};
+    start.cb = sizeof start;
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = input;
+    start.hStdOutput = screen;
+    start.hStdError = screen;
+    SetHandleInformation(screen, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    SetHandleInformation(input, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION child = {};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
+                        &child)) {
+        std::fprintf(stderr, "win_probe: cannot start the program (%lu)\n", GetLastError());
+        return 2;
+    }
+    WaitForSingleObject(child.hProcess, 120000);
+    DWORD status = 0;
+    GetExitCodeProcess(child.hProcess, &status);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+
+    CONSOLE_SCREEN_BUFFER_INFO info = {};
+    GetConsoleScreenBufferInfo(screen, &info);
+    std::string shown;
+    const SHORT width = info.dwSize.X;
+    std::vector<wchar_t> row(static_cast<std::size_t>(width));
+    for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+        DWORD read = 0;
+        ReadConsoleOutputCharacterW(screen, row.data(), static_cast<DWORD>(width), COORD{0, y},
+                                    &read);
+        std::wstring text(row.data(), read);
+        text.erase(text.find_last_not_of(L' ') + 1);
+        shown += Utf8(text.c_str()) + "\n";
+    }
+    FILE* out = _wfopen(Wide(outFile).c_str(), L"wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "win_probe: cannot write %s\n", outFile.c_str());
+        return 2;
+    }
+    std::fwrite(shown.data(), 1, shown.size(), out);
+    std::fclose(out);
+    std::printf("%lu\n", status);
+    return 0;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: win_probe.exe clip-set TEXT | clip-read | clip-hold MS | box-text TITLE |"
+                 " windows TITLE | count TITLE | idle MS | console-run OUT EXE [ARG...]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main() {
+    const std::vector<std::string> args = Arguments();
+    if (args.size() < 2) {
+        return Usage();
+    }
+    const std::string& command = args[1];
+    if (command == "clip-read" && args.size() == 2) {
+        return ClipRead();
+    }
+    if (args.size() < 3) {
+        return Usage();
+    }
+    if (command == "clip-set") {
+        return ClipSet(args[2]);
+    }
+    if (command == "clip-hold") {
+        return ClipHold(std::atoi(args[2].c_str()));
+    }
+    if (command == "box-text") {
+        return BoxText(args[2]);
+    }
+    if (command == "windows") {
+        return ListWindows(args[2]);
+    }
+    if (command == "idle") {
+        Sleep(static_cast<DWORD>(std::atoi(args[2].c_str())));
+        return 0;
+    }
+    if (command == "count") {
+        std::printf("%zu\n", TitledWindows(args[2]).size());
+        return 0;
+    }
+    if (command == "console-run" && args.size() >= 4) {
+        return ConsoleRun(args[2], args, 3);
+    }
+    return Usage();
+}
