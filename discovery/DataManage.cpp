@@ -1,5 +1,6 @@
 #include "discovery/DataManage.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -130,7 +131,10 @@ int CDataManage::AddDevice(const DeviceInfo& info, bool* newUnit) {
             return -1;
         }
     }
-    m_array[static_cast<std::size_t>(count)] = EncodeRecord(info);
+    const std::string record = EncodeRecord(info);
+    Slot& slot = m_array[static_cast<std::size_t>(count)];
+    std::copy(record.begin(), record.end(), slot.text);
+    slot.used = true;
     if (isNew) {
         m_units.insert(mac);
         ++m_unitsPerSource[info.address];
@@ -151,10 +155,11 @@ void CDataManage::GetDevice(int index, DeviceInfo& out) const {
     if (index < 0 || index >= GetDeviceCount()) {
         return;
     }
-    DecodeRecord(m_array[static_cast<std::size_t>(index)], out);
+    const Slot& slot = m_array[static_cast<std::size_t>(index)];
+    DecodeRecord(std::string_view(slot.text, slot.used ? kRecordLength : 0), out);
 }
 
-void CDataManage::DecodeRecord(const std::string& record, DeviceInfo& out) {
+void CDataManage::DecodeRecord(std::string_view record, DeviceInfo& out) {
     out.kind = kKindNone;
     out.mac = 0;
     out.address = 0;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -72,9 +73,11 @@ public:
 
     int GetCapacity() const { return m_nCapacity; }
     int GetSize() const { return static_cast<int>(m_array.size()); }
-    // The raw element, for tests and diagnostics.
-    const std::string& GetAt(int index) const {
-        return m_array.at(static_cast<std::size_t>(index));
+    // The raw element, for tests and diagnostics: the record's text, or an
+    // empty text where none was ever written.
+    std::string GetAt(int index) const {
+        const Slot& slot = m_array.at(static_cast<std::size_t>(index));
+        return std::string(slot.text, slot.used ? kRecordLength : 0);
     }
 
     // The record text for a device, as AddDevice stores it; empty for kinds
@@ -82,14 +85,20 @@ public:
     static std::string EncodeRecord(const DeviceInfo& info);
     // What GetDevice yields for a stored text: kind 2 with MAC and address 0 and
     // the version untouched when the text is no record.
-    static void DecodeRecord(const std::string& record, DeviceInfo& out);
+    static void DecodeRecord(std::string_view record, DeviceInfo& out);
 
 private:
     // False, with the reason noted, when a record of this MAC from this
     // source may not be stored.
     bool Admit(std::uint64_t mac, std::uint32_t source, bool& isNew);
 
-    std::vector<std::string> m_array;
+    // A record's 25 characters in place: a text object of its own would take
+    // three times the memory, which counts when a flood fills the store.
+    struct Slot {
+        char text[kRecordLength];
+        bool used;
+    };
+    std::vector<Slot> m_array;
     std::atomic<int> m_nDeviceCount{0};
     std::atomic<int> m_nUnitCount{0};
     std::atomic<bool> m_bUnitLimitReached{false};
