@@ -182,8 +182,10 @@ void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
         std::this_thread::sleep_for(kClipboardRetry);
     }
     if (!clipboard.Empty()) {
-        ShowError(res::IDS_CLIPBOARD_NOT_CLEARED);
+        // Closed before the box: an open clipboard would keep every other
+        // program from it for as long as the box waits for the user.
         clipboard.Close();
+        ShowError(res::IDS_CLIPBOARD_NOT_CLEARED);
         return;
     }
     const bool placed = clipboard.SetText(ListText(*m_listDevices, item, subItem));

@@ -357,8 +357,9 @@ TEST_F(RowActionsTest, ClipboardOutcomes) {
          wxICON_INFORMATION, 10, 1, 1, true, false},
         {"busy", 10, true, true, res::IDS_ERROR, res::IDS_CLIPBOARD_NOT_OPENED, wxICON_ERROR, 10, 0,
          0, false, false},
+        // Closed before the box shows, so that other programs are not held up by it.
         {"cannot empty", 0, false, true, res::IDS_ERROR, res::IDS_CLIPBOARD_NOT_CLEARED,
-         wxICON_ERROR, 1, 1, 1, false, true},
+         wxICON_ERROR, 1, 1, 1, false, false},
         {"text refused", 0, true, false, res::IDS_ERROR, res::IDS_CLIPBOARD_NOT_OPENED,
          wxICON_ERROR, 1, 1, 1, false, false},
     };
