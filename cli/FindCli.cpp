@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
-#include <memory>
 #include <ostream>
 #include <sstream>
 
@@ -231,15 +231,24 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     const FindOptions& options = std::get<FindOptions>(parsed);
 
-    // Opened before the search, so that a path that cannot be written costs
-    // the user no search.
-    std::unique_ptr<std::ofstream> statsFile;
-    if (!options.statsFile.empty() && options.statsFile != "-") {
+    // Tried before the search, so that a path that cannot be written costs the
+    // user no search; written only at the end, so that a run that ends early
+    // leaves an earlier file as it was.
+    const bool statsToFile = !options.statsFile.empty() && options.statsFile != "-";
+    if (statsToFile) {
+        std::error_code ignored;
+        const bool existed = std::filesystem::exists(options.statsFile, ignored);
         errno = 0;
-        statsFile = std::make_unique<std::ofstream>(options.statsFile);
-        if (!*statsFile) {
+        std::ofstream probe(options.statsFile, std::ios::app);
+        const int error = errno;
+        const bool writable = static_cast<bool>(probe);
+        probe.close();
+        if (!existed) {
+            std::filesystem::remove(options.statsFile, ignored);
+        }
+        if (!writable) {
             err << kProgram << ": cannot write the figures to " << options.statsFile
-                << ErrnoSuffix(errno) << '\n';
+                << ErrnoSuffix(error) << '\n';
             return kExitOutputError;
         }
     }
@@ -294,13 +303,12 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << kProgram << ": search interrupted\n";
     }
     if (outcome.unitLimitReached) {
-        err << kProgram << ": unit limit reached: only the first " << CDataManage::kMaxUnits
+        err << kProgram << ": unit limit reached: only the first " << outcome.maxUnits
             << " units were kept, later ones are not listed\n";
     }
     for (const std::uint32_t source : outcome.sourcesOverQuota) {
         err << kProgram << ": " << discovery::DottedQuad(source) << " answered for more than "
-            << CDataManage::kMaxUnitsPerSource
-            << " units; later ones from that address are not listed\n";
+            << outcome.maxUnitsPerSource << " units; later ones from that address are not listed\n";
     }
     if (outcome.sendsOk == 0 && outcome.sendsFailed > 0) {
         err << kProgram << ": no request could be sent (" << outcome.sendError
@@ -316,11 +324,12 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << kProgram << ": cannot write the list" << ErrnoSuffix(writeError) << '\n';
         return kExitOutputError;
     }
-    if (statsFile) {
+    if (statsToFile) {
         errno = 0;
-        *statsFile << StatsText(outcome);
-        statsFile->close();
-        if (!*statsFile) {
+        std::ofstream statsFile(options.statsFile);
+        statsFile << StatsText(outcome);
+        statsFile.close();
+        if (!statsFile) {
             err << kProgram << ": cannot write the figures to " << options.statsFile
                 << ErrnoSuffix(errno) << '\n';
             return kExitOutputError;

@@ -12,12 +12,6 @@ namespace findcli {
 
 namespace {
 
-std::uint32_t NetToHost(std::uint32_t v) {
-    const auto* b = reinterpret_cast<const unsigned char*>(&v);
-    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
-           std::uint32_t{b[3]};
-}
-
 // The system's rows as they are, the loopback address among them, for naming
 // an interface the search leaves out. Empty when the table cannot be read.
 std::vector<AddrEntry> ReadRawTable(platform::IAddrTableSource& source) {
@@ -38,13 +32,16 @@ std::vector<AddrEntry> ReadRawTable(platform::IAddrTableSource& source) {
     for (std::size_t i = 0; i < std::min<std::size_t>(header.numEntries, fits); ++i) {
         platform::AddrTableRow row;
         std::memcpy(&row, buffer.data() + sizeof header + i * sizeof row, sizeof row);
-        rows.push_back(AddrEntry{NetToHost(row.addr), NetToHost(row.mask), row.index});
+        rows.push_back(AddrEntry{CLocalAddrTable::HostOrder(row.addr),
+                                 CLocalAddrTable::HostOrder(row.mask), row.index});
     }
     return rows;
 }
 
+// The one address the interface table leaves out, so that a name that
+// carries only it is never searched.
 bool IsLoopbackAddress(std::uint32_t address) {
-    return (address >> 24) == 127;
+    return address == CLocalAddrTable::kLoopback;
 }
 
 // Where a target's requests go: a /31 has no broadcast address, so each of its
@@ -250,6 +247,8 @@ SearchOutcome RunSearch(const SearchConfig& config) {
     outcome.lastNewUnitMs = LastNewUnitTime(store, seenAt);
     outcome.records = store.GetDeviceCount();
     outcome.unitLimitReached = store.UnitLimitReached();
+    outcome.maxUnits = store.GetMaxUnits();
+    outcome.maxUnitsPerSource = store.GetMaxUnitsPerSource();
     outcome.sourcesOverQuota = store.SourcesOverQuota();
     outcome.repeatsDropped = store.RepeatsDropped();
     outcome.sendsOk = reply.SendsSucceeded();

@@ -77,7 +77,9 @@ struct SearchOutcome {
     std::int32_t interfaces = 0;
     std::int64_t tickLimit = 0;
     int records = 0;
-    bool unitLimitReached = false;                // new units were turned away: the store was full
+    bool unitLimitReached = false;  // new units were turned away: the store was full
+    int maxUnits = 0;               // the limits the store kept to
+    int maxUnitsPerSource = 0;
     std::vector<std::uint32_t> sourcesOverQuota;  // addresses whose further units were turned away
     std::int64_t repeatsDropped = 0;
     int sendsOk = 0;

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <streambuf>
 #include <thread>
@@ -268,6 +270,30 @@ TEST(FindProgram, OutputThatCannotBeWrittenEndsWithStatusFour) {
     EXPECT_EQ(run.status, findcli::kExitOutputError) << run.err;
     EXPECT_NE(run.err.find("cannot write the figures to " + missing), std::string::npos) << run.err;
     EXPECT_EQ(listed.str(), "") << "the search ran and listed its units first";
+}
+
+// The figures are written at the end only: a run that ends before its search
+// leaves an earlier file as it was, and one that cannot write leaves no file.
+TEST(FindProgram, FiguresFileIsWrittenOnlyAtTheEnd) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tarvo-stats-" + std::to_string(testsupport::FreeUdpPort()));
+    std::filesystem::create_directories(dir);
+    const std::string earlier = (dir / "earlier.json").string();
+    std::ofstream(earlier) << "{\"units\": 7}\n";
+    std::ostringstream out;
+    const FindRun usage =
+        RunFindOnLoopback({"--stats", earlier.c_str(), "--interface", "nope0"}, out);
+    EXPECT_EQ(usage.status, findcli::kExitUsage) << usage.err;
+    std::ifstream kept(earlier);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{\"units\": 7}\n");
+
+    const std::string fresh = (dir / "fresh.json").string();
+    const FindRun listed = RunFindOnLoopback({"--fast", "--stats", fresh.c_str()}, out);
+    EXPECT_EQ(listed.status, findcli::kExitFound) << listed.err;
+    std::ifstream written(fresh);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("\"units\": 1"),
+              std::string::npos);
+    std::filesystem::remove_all(dir);
 }
 
 // Streamed lines go out while the search runs; a progress line on the same
