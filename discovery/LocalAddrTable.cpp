@@ -3,19 +3,15 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+CLocalAddrTable::CLocalAddrTable(platform::IAddrTableSource& source) : m_source(source) {}
 
-std::uint32_t NetToHost(std::uint32_t v) {
+CLocalAddrTable::~CLocalAddrTable() = default;
+
+std::uint32_t CLocalAddrTable::HostOrder(std::uint32_t v) {
     const auto* b = reinterpret_cast<const unsigned char*>(&v);
     return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
            std::uint32_t{b[3]};
 }
-
-}  // namespace
-
-CLocalAddrTable::CLocalAddrTable(platform::IAddrTableSource& source) : m_source(source) {}
-
-CLocalAddrTable::~CLocalAddrTable() = default;
 
 void CLocalAddrTable::Enumerate(std::int32_t& count, AddrEntry*& entries) {
     bool built = false;
@@ -63,13 +59,13 @@ bool CLocalAddrTable::TryOnce(bool& giveUp) {
     for (std::uint32_t i = 0; i < header.numEntries; ++i) {
         platform::AddrTableRow row;
         std::memcpy(&row, buffer.data() + sizeof header + i * sizeof row, sizeof row);
-        const std::uint32_t address = NetToHost(row.addr);
+        const std::uint32_t address = HostOrder(row.addr);
         if (address == kLoopback) {
             --m_nCount;
             continue;
         }
         m_pEntries[static_cast<std::size_t>(stored++)] =
-            AddrEntry{address, NetToHost(row.mask), row.index};
+            AddrEntry{address, HostOrder(row.mask), row.index};
     }
     return true;
 }

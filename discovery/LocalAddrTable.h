@@ -24,6 +24,10 @@ public:
     void Enumerate(std::int32_t& count, AddrEntry*& entries);
 
     std::int32_t GetCount() const { return m_nCount; }
+
+    // A row's address or mask as the system gives it (network byte order) in
+    // the table's own order, first octet most significant.
+    static std::uint32_t HostOrder(std::uint32_t netOrder);
     const AddrEntry* GetEntries() const { return m_pEntries.get(); }
 
 private:
