@@ -11,7 +11,7 @@ struct StringEntry {
     const char* text;
 };
 
-// The string table. Texts are kept exactly as shipped, "\r\n" included.
+// The string table. Texts are kept byte for byte, "\r\n" included.
 constexpr StringEntry kStringTable[] = {
     {131, "TARVO-G20A is not found. Please check the connection of TARVO-G20A."},
     {132, "Cannot copy to the clipboard.\r\n(Clipboard is not opened.)"},

@@ -1,6 +1,6 @@
-// Resource numbers and the string table. The numbers are those of the original
-// resource script, so texts and controls can be named by the same values the
-// other modules use; wx ids for commands come from WxIds.h, never from here.
+// Resource numbers and the string table. The numbers are the program's fixed
+// resource numbers, so texts and controls are named by the same values
+// everywhere; wx ids for commands come from WxIds.h, never from here.
 #pragma once
 
 #include <string>

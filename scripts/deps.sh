@@ -20,13 +20,13 @@ RUN=(
     nlohmann-json3-dev                      # JSON output and input of the tools
     librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
     xdg-utils                               # xdg-open: opening a unit's page in the browser
+    iproute2                                # ip: the private namespaces of the first look with simulated units
 )
 TEST=(
     clang libclang-rt-14-dev libfuzzer-14-dev # clang's sanitizers and libFuzzer
     python3 python3-jsonschema              # the network tests' checks, the scale run, the benchmark report
     libgtest-dev libgmock-dev               # unit, engine and GUI tests
     libbenchmark-dev                        # micro benchmarks
-    iproute2                                # ip: network namespaces for the network tests
     xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run, xprop)
     bash-completion                         # the completion test loads the tools' completion as bash does
     imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time

@@ -31,9 +31,15 @@ rows=$(tail -n +2 "$WORK/rows.csv" | cut -d, -f2 | sort | tr '\n' ' ')
     { echo "FAIL: the program's side listed [$rows]"; cat "$WORK/out.txt"; exit 1; }
 left=$(ls -A "$WORK/tmp")
 [ -z "$left" ] || { echo "FAIL: left in TMPDIR: $left"; exit 1; }
-if ip netns list | grep -q -- '-try-'; then
-    echo "FAIL: a namespace was left behind"
-    ip netns list
-    exit 1
-fi
+# The script's own namespaces by name (it prints them), not those of other
+# runs going on at the same time.
+ns_s=$(grep -o 'tarvo-s-try-[0-9]*' "$WORK/out.txt" | head -n1)
+[ -n "$ns_s" ] || { echo "FAIL: the script named no namespace"; cat "$WORK/out.txt"; exit 1; }
+listed=$(ip netns list)
+for ns in "$ns_s" "${ns_s/-s-/-u-}"; do
+    if grep -q "^$ns\b" <<<"$listed"; then
+        echo "FAIL: the namespace $ns was left behind"
+        exit 1
+    fi
+done
 echo PASS
