@@ -34,8 +34,8 @@ unsigned "$BUILD/bin/netsh_recorder.exe" "$WORK/a.exe"
 unsigned "$BUILD/tarvo-lister-1.0.0-x64.msi" "$WORK/a.msi"
 
 # --- No key: nothing changes, and it says so.
-out=$(env -u TARVO_SIGN_PKCS12 "$SIGN" "$WORK/a.exe")
 cp "$WORK/a.exe" "$WORK/before.exe"
+out=$(env -u TARVO_SIGN_PKCS12 "$SIGN" "$WORK/a.exe")
 [ "$out" = "sign: a.exe left unsigned (TARVO_SIGN_PKCS12 is not set)" ] || fail "without a key: '$out'"
 cmp -s "$WORK/a.exe" "$WORK/before.exe" || fail "without a key the file changed"
 
