@@ -284,15 +284,17 @@ TEST(FindProgram, FiguresFileIsWrittenOnlyAtTheEnd) {
     const FindRun usage =
         RunFindOnLoopback({"--stats", earlier.c_str(), "--interface", "nope0"}, out);
     EXPECT_EQ(usage.status, findcli::kExitUsage) << usage.err;
-    std::ifstream kept(earlier);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "{\"units\": 7}\n");
+    // Read through a stream closed at once: Windows removes no open file.
+    const auto text = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(text(earlier), "{\"units\": 7}\n");
 
     const std::string fresh = (dir / "fresh.json").string();
     const FindRun listed = RunFindOnLoopback({"--fast", "--stats", fresh.c_str()}, out);
     EXPECT_EQ(listed.status, findcli::kExitFound) << listed.err;
-    std::ifstream written(fresh);
-    EXPECT_NE(std::string(std::istreambuf_iterator<char>(written), {}).find("\"units\": 1"),
-              std::string::npos);
+    EXPECT_NE(text(fresh).find("\"units\": 1"), std::string::npos);
     std::filesystem::remove_all(dir);
 }
 
