@@ -59,8 +59,10 @@ void CTARVOlisterView::BindRowClicks() {}
 void CTARVOlisterView::SetRowStyles() {
     // Exactly these, in place of wx's own (label tips, header drag and drop,
     // sub-item images): the row under the mouse is underlined and a click
-    // opens it, and the headers stay in their order. wx's double buffering
-    // is kept where it turned it on: it changes nothing but the flicker.
+    // opens it, and the headers stay in their order: 0x860. wx's double
+    // buffering is kept where it turned it on, on every real Windows PC
+    // (0x10860 there; Wine's list view has none and reads 0x860): it changes
+    // nothing but the flicker.
     DWORD styles = LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT;
     if (m_listDevices->IsDoubleBuffered()) {
         styles |= LVS_EX_DOUBLEBUFFER;

@@ -18,26 +18,11 @@ UNITSIM=${1:?path to the Linux tarvo-unitsim}
 FIND=${2:?path to the Linux tarvo-find}
 FIND_EXE=${3:?path to tarvo-find.exe}
 WIN_PROBE=$(cd "$(dirname "$FIND_EXE")" && pwd)/win_probe.exe
-. "$HERE/../e2e/netns.sh"
-net_require_root
-WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
-WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
-if [ -z "$WINE" ]; then
-    echo "SKIP: Wine is not installed (scripts/deps.sh --test installs it)"
-    exit $E2E_SKIP
-fi
+. "$HERE/wine.sh"
+lister_require_tools wrestool
 
-WORK=$(mktemp -d)
-XVFB_PID=
-cleanup() {
-    # Wine's server and its helpers live in the namespace with the prefix.
-    WINEPREFIX="$WORK/wine" "$WINESERVER" -k 2>/dev/null || true
-    [ -z "$XVFB_PID" ] || kill "$XVFB_PID" 2>/dev/null || true
-    net_down
-    rm -rf "$WORK"
-}
 net_up wine
-trap cleanup EXIT
+trap wine_cleanup EXIT
 
 # Adapter names outside ASCII, as Windows in Japanese names them
 # ("イーサネット"; a Linux name holds at most 15 bytes).
@@ -57,29 +42,12 @@ cat >"$WORK/units" <<'LIST'
 LIST
 sim_start --units "$WORK/units" --jitter 20
 
-# Everything of Wine's starts inside the namespace: its server makes the
-# sockets, so a server started outside would search the machine's own network.
 # Wine keeps a console's screen (which the console check reads back) only on
-# a display: a virtual one, outside the namespaces.
-if command -v Xvfb >/dev/null; then
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
-    XVFB_PID=$!
-    for _ in $(seq 1 100); do
-        [ -s "$WORK/display" ] && break
-        sleep 0.05
-    done
-fi
-DISPLAY_NAME=":$(head -n1 "$WORK/display" 2>/dev/null)"
-# A UTF-8 locale, so that Wine reads the adapter names as UTF-8.
-WINE_ENV=(LANG=C.UTF-8 DISPLAY="$DISPLAY_NAME" WINEPREFIX="$WORK/wine" WINEDEBUG=-all
-    WINEDLLOVERRIDES="mscoree,mshtml=")
-in_wine() {
-    ip netns exec "$NS_S" env "${WINE_ENV[@]}" "$WINE" "$@"
-}
-t0=$(date +%s%N)
-in_wine wineboot -i >/dev/null 2>&1 || true
-t1=$(date +%s%N)
-echo "[ figure ] Wine prefix made in $(( (t1 - t0) / 1000000 )) ms"
+# a display: a virtual one, outside the namespaces. A UTF-8 locale, so that
+# Wine reads the adapter names as UTF-8.
+start_xvfb
+export LANG=C.UTF-8
+wine_up
 
 rows() {
     python3 -c '
@@ -110,11 +78,6 @@ if grep -q BADBADBAD <<<"$windows"; then echo "FAIL: a bad reply was listed"; ex
 [ "$(wc -l <<<"$windows")" = 4 ] || { echo "FAIL: not four rows"; echo "$windows"; exit 1; }
 
 # Checks from here on do not stop the run: one run shows every fault.
-FAULTS=()
-fault() {
-    echo "FAULT: $*"
-    FAULTS+=("$*")
-}
 
 # Its resources: a version block, and a manifest with UTF-8 as its code page.
 version=$(wrestool -x --raw -t 16 "$FIND_EXE" 2>/dev/null | strings -el -n 3 | tr '\n' '|' || true)
@@ -128,8 +91,8 @@ for want in '>UTF-8</activeCodePage>' 'level="asInvoker"'; do
 done
 
 # --interface with the adapter's own name: the same rows as the Linux
-# tarvo-find asked the same way (the simulator answers for all its units
-# whichever network asked).
+# tarvo-find asked the same way, the units of that network only (a simulated
+# unit answers only the requests that reach its own network).
 set +e
 in_wine "$FIND_EXE" --json --interface "$NAME2" >"$WORK/named.out" 2>"$WORK/named.err"
 rc=$?
@@ -176,22 +139,20 @@ tr -d '\r' <"$WORK/held.err" | grep -q "cannot bind UDP port 12104: another prog
 # Here Linux refuses it: in this namespace only privileged programs may bind
 # ports below 12105, and Wine (its server binds the sockets) runs without that
 # privilege.
-WINEPREFIX="$WORK/wine" "$WINESERVER" -k 2>/dev/null || true
+WINEPREFIX="$PREFIX" "$WINESERVER" -k 2>/dev/null || true
 ip netns exec "$NS_S" sysctl -q -w net.ipv4.ip_unprivileged_port_start=12105
 set +e
+wine_env
 ip netns exec "$NS_S" setpriv --inh-caps=-net_bind_service --bounding-set=-net_bind_service \
     env "${WINE_ENV[@]}" "$WINE" "$FIND_EXE" --json >"$WORK/denied.out" 2>"$WORK/denied.err"
 rc=$?
 set -e
-WINEPREFIX="$WORK/wine" "$WINESERVER" -k 2>/dev/null || true
+WINEPREFIX="$PREFIX" "$WINESERVER" -k 2>/dev/null || true
 denied=$(tr -d '\r' <"$WORK/denied.err")
 echo "a refused port: exit $rc: $denied"
 [ $rc = 3 ] || fault "exit $rc with the port refused, want 3"
 grep -qF "cannot bind UDP port 12104: access denied: Windows reserves the port" <<<"$denied" ||
     fault "a refused port is not told as one: $denied"
 
-if [ "${#FAULTS[@]}" -gt 0 ]; then
-    echo "FAIL: ${#FAULTS[@]} fault(s): $(printf '%s; ' "${FAULTS[@]}")"
-    exit 1
-fi
+wine_faults_end
 echo PASS

@@ -101,7 +101,7 @@ cancel_box() { # BOX COMMAND...
     in_wine "$@" >>"$WORK/run.log" 2>&1 &
     pid=$!
     wait_shown "^$box\$" 600 || fail "no box '$box' asking to close the program"
-    xdotool windowfocus --sync "$(xdotool search --onlyvisible --name "^$box\$" | head -n1)" key Escape
+    xdotool windowfocus --sync "$(exact_windows "^$box\$" | head -n1)" key Escape
     wait "$pid" || rc=$?
     [ "$rc" = 2 ] || fail "Cancel in the box '$box' ended it with $rc"
     [ "$(state)" = "$before" ] || fail "Cancel in the box '$box' changed: $(diff <(echo "$before") <(state))"

@@ -40,56 +40,18 @@ SCREENSHOT=${4:-}
 BIN=$(cd "$(dirname "$LISTVIEW_ROWS")" && pwd)
 WIN_PROBE=$BIN/win_probe.exe
 NOMEM=$BIN/lister_nomem.exe
-. "$HERE/../e2e/netns.sh"
-net_require_root
-. "$HERE/../e2e/lister.sh"
-lister_require_tools Xvfb xdotool xclip wrestool
-WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
-WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
-[ -n "$WINE" ] || { echo "SKIP: Wine is not installed (scripts/deps.sh --test installs it)"; exit $E2E_SKIP; }
+. "$HERE/wine.sh"
+lister_require_tools xclip wrestool
 
 rows_lan_up wine
-PREFIX="$WORK/wine"
-wine_cleanup() {
-    # Wine's server and its helpers live in the namespace with the prefix.
-    WINEPREFIX="$PREFIX" "$WINESERVER" -k 2>/dev/null || true
-    lister_cleanup
-}
 trap wine_cleanup EXIT
 start_xvfb
 
-# Checks that need not stop the run: each failure is told at once, and the run
-# fails at its end, so one run shows every fault.
-FAULTS=()
-fault() {
-    echo "FAULT: $*"
-    FAULTS+=("$*")
-}
-
-# Everything of Wine's starts inside the namespace: its server makes the
-# sockets, so a server started outside would search the machine's own network.
-# Wine's menu builder is left out: the shortcut stays inside the prefix.
-WINE_ENV=(HOME="$WORK/home" WINEPREFIX="$PREFIX" WINEDEBUG=-all
-    WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY="$DISPLAY"
-    XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config")
-in_wine() {
-    ip netns exec "$NS_S" env "${WINE_ENV[@]}" "$WINE" "$@"
-}
-# The same in the background; $! is then the Windows program's own process,
-# which each command here replaces by the next (a function would add a shell).
-wine_bg() { # LOG PROGRAM [ARG...]
-    local log=$1
-    shift
-    ip netns exec "$NS_S" env "${WINE_ENV[@]}" "$WINE" "$@" >"$log" 2>&1 &
-}
 probe() { in_wine "$WIN_PROBE" "$@" 2>>"$WORK/probe.err" | tr -d '\r'; }
 listview() { in_wine "$LISTVIEW_ROWS" "$@" 2>"$WORK/listview.err" | tr -d '\r'; }
 layout() { listview --layout | { grep "^$1"$'\t' || true; } | cut -f2-; }
 set_dpi() { in_wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1; }
-mkdir -p "$WORK/home"
-t0=$(now_ms)
-in_wine wineboot -i >/dev/null 2>&1 || true
-echo "[ figure ] Wine prefix made in $(($(now_ms) - t0)) ms"
+wine_up
 set_dpi 96
 
 # --- Install.
@@ -418,7 +380,5 @@ done
 [ ! -e "$LINK" ] || fail "the Start-menu shortcut is still there"
 ! in_wine reg query "$KEY" >/dev/null 2>&1 || fail "the uninstall entry is still there"
 
-if [ "${#FAULTS[@]}" -gt 0 ]; then
-    fail "${#FAULTS[@]} fault(s): $(printf '%s; ' "${FAULTS[@]}")"
-fi
+wine_faults_end
 echo PASS

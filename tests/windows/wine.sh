@@ -1,8 +1,8 @@
-# Shared by the installer, MSI and portable-copy tests: Wine in the search
-# side's namespace with a prefix of the test's own, the program started and
-# ended as a user would, the stand-in netsh.exe, the uninstall entries, and
-# the check of the shipped files' signatures. Sourcing it sources netns.sh
-# and lister.sh; after net_up, trap wine_cleanup EXIT.
+# Shared by the Wine tests: Wine in the search side's namespace with a prefix
+# of the test's own, the program started and ended as a user would, checks
+# that tell every fault of a run, the stand-in netsh.exe, the uninstall
+# entries, and the check of the shipped files' signatures. Sourcing it sources
+# netns.sh and lister.sh; after the network is up, trap wine_cleanup EXIT.
 . "$(dirname "${BASH_SOURCE[0]}")/../e2e/netns.sh"
 net_require_root
 . "$(dirname "${BASH_SOURCE[0]}")/../e2e/lister.sh"
@@ -10,7 +10,7 @@ lister_require_tools Xvfb xdotool
 
 WINE=$(command -v wine64 || command -v wine || ls /usr/lib/wine/wine64 2>/dev/null || true)
 WINESERVER=$(command -v wineserver || ls /usr/lib/wine/wineserver 2>/dev/null || echo true)
-[ -n "$WINE" ] || { echo "SKIP: Wine is not installed (scripts/deps.sh installs it)"; exit $E2E_SKIP; }
+[ -n "$WINE" ] || { echo "SKIP: Wine is not installed (scripts/deps.sh --test installs it)"; exit $E2E_SKIP; }
 PREFIX="$WORK/wine"
 UNINSTALL_KEYS='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
 
@@ -22,11 +22,35 @@ wine_cleanup() {
 
 # Everything of Wine's starts inside the namespace: its server makes the
 # sockets, so a server started outside would search the machine's own network.
-# Wine's menu builder is left out: shortcuts stay inside the prefix.
+# Wine's menu builder is left out: shortcuts stay inside the prefix. WINE_ENV
+# is set anew for each call, as the display may come later.
+wine_env() {
+    WINE_ENV=(HOME="$WORK/home" WINEPREFIX="$PREFIX" WINEDEBUG=-all
+        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY="${DISPLAY:-}"
+        XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config")
+}
 in_wine() {
-    ip netns exec "$NS_S" env HOME="$WORK/home" WINEPREFIX="$PREFIX" WINEDEBUG=-all \
-        WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY="${DISPLAY:-}" \
-        XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config" "$WINE" "$@"
+    wine_env
+    ip netns exec "$NS_S" env "${WINE_ENV[@]}" "$WINE" "$@"
+}
+# The same in the background; $! is then the Windows program's own process,
+# which each command here replaces by the next (a function would add a shell).
+wine_bg() { # LOG PROGRAM [ARG...]
+    local log=$1
+    shift
+    wine_env
+    ip netns exec "$NS_S" env "${WINE_ENV[@]}" "$WINE" "$@" >"$log" 2>&1 &
+}
+
+# Checks that need not stop the run: each failure is told at once, and
+# wine_faults_end fails the run at its end, so one run shows every fault.
+FAULTS=()
+fault() {
+    echo "FAULT: $*"
+    FAULTS+=("$*")
+}
+wine_faults_end() {
+    [ "${#FAULTS[@]}" = 0 ] || fail "${#FAULTS[@]} fault(s): $(printf '%s; ' "${FAULTS[@]}")"
 }
 
 # Start Xvfb first: the desktop process Wine starts first serves every window.
