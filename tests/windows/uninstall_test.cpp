@@ -212,6 +212,9 @@ TEST_F(UninstallTest, OnceTheUninstallerHasFinishedItsOwnFileAndFolderGoAfterItE
     })) << "pending removals:\n"
         << testing::PrintToString(PendingRemovals());
     EXPECT_FALSE(Exists(runs[0].path)) << "the uninstaller's copy is still there";
+    // Wine is never started again as Windows is: the test removes them itself.
+    Eventually([&] { return DeleteFileW((folder + L"\\Uninstall.exe").c_str()) != 0; });
+    RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(UninstallTest, RemovesNothingButTheProgramFileOfTheUninstallerItWasHanded) {
