@@ -69,6 +69,11 @@ public:
 
 private:
     std::intptr_t m_handle = -1;
+#ifdef _WIN32
+    // WSARecvMsg, which Windows gives only through the socket's provider:
+    // looked up on the first ReceiveFromTo and kept while the socket is open.
+    void (*m_recvMsg)() = nullptr;
+#endif
 };
 
 // The last socket error as text, for the tools' messages.

@@ -66,12 +66,15 @@ UdpSocket::~UdpSocket() {
     Close();
 }
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : m_handle(std::exchange(other.m_handle, -1)) {}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, -1)),
+      m_recvMsg(std::exchange(other.m_recvMsg, nullptr)) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     if (this != &other) {
         Close();
         m_handle = std::exchange(other.m_handle, -1);
+        m_recvMsg = std::exchange(other.m_recvMsg, nullptr);
     }
     return *this;
 }
@@ -115,6 +118,7 @@ void UdpSocket::Close() {
         ::closesocket(Sock(m_handle));
         m_handle = -1;
     }
+    m_recvMsg = nullptr;
 }
 
 bool UdpSocket::SetBroadcast(bool on) {
@@ -204,15 +208,19 @@ int UdpSocket::ReceiveFromTo(void* data, std::size_t len, std::uint32_t* fromAdd
     if (!IsOpen()) {
         return kRecvError;
     }
-    // WSARecvMsg is reached only through the socket's provider.
-    LPFN_WSARECVMSG recvMsg = nullptr;
-    GUID id = WSAID_WSARECVMSG;
-    DWORD got = 0;
-    if (::WSAIoctl(Sock(m_handle), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &recvMsg,
-                   sizeof recvMsg, &got, nullptr, nullptr) == SOCKET_ERROR) {
-        Remember();
-        return kRecvError;
+    if (m_recvMsg == nullptr) {
+        LPFN_WSARECVMSG found = nullptr;
+        GUID id = WSAID_WSARECVMSG;
+        DWORD got = 0;
+        if (::WSAIoctl(Sock(m_handle), SIO_GET_EXTENSION_FUNCTION_POINTER, &id, sizeof id, &found,
+                       sizeof found, &got, nullptr, nullptr) == SOCKET_ERROR ||
+            found == nullptr) {
+            Remember();
+            return kRecvError;
+        }
+        m_recvMsg = reinterpret_cast<void (*)()>(found);
     }
+    const auto recvMsg = reinterpret_cast<LPFN_WSARECVMSG>(m_recvMsg);
     if (!WaitReadable(0)) {
         return kRecvNothing;
     }

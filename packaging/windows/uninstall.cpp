@@ -7,16 +7,29 @@
 // whether the program was removed. This file runs that copy itself, waits for
 // it and ends with its status: 0 removed, 1 cancelled by the user, 2 not
 // removed (the program is running, or an error). Once the copy has removed
-// everything else, a copy of this file in the temporary folder removes this
-// file and the emptied folder as soon as this process has ended.
+// everything else, a copy of this file removes this file and the emptied
+// folder as soon as this process has ended.
+//
+// Both copies run with an administrator's rights, so they are made where no
+// other program can put or swap a file: a new folder with a name nobody can
+// guess, in Windows' own temporary folder, that only the system and
+// administrators may write to. (The user's temporary folder will not do: the
+// user's programs may rename anything in it, and so put a folder of their own
+// in the place of ours.) That folder and the copies go when they are done;
+// the second copy cannot remove its own running file, so it and the folder go
+// with the next start of Windows, as NSIS's own copy does.
 //
 // Usage: Uninstall.exe [/S]                       (/S: silently)
-//        Uninstall.exe --remove-after HANDLE FILE (that second copy)
+//        Uninstall.exe --remove-after HANDLE FILE (that second copy: FILE is
+//            the program file of the process HANDLE, which it waits for)
+#define _CRT_RAND_S  // rand_s: the system's random numbers
 #include <windows.h>
 
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,6 +38,11 @@ namespace {
 constexpr wchar_t kCoreName[] = L"uninstall-core.exe";
 constexpr wchar_t kTitle[] = L"TARVO lister";
 constexpr int kNotRemoved = 2;
+// The folder of the copies: Windows' temporary folder, then this and a random name.
+constexpr wchar_t kCopiesStem[] = L"TARVOlister-uninstall-";
+// Administrators own it; only they and the system have any access, and
+// nothing is inherited from the folder above.
+constexpr wchar_t kCopiesSecurity[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 // How long the second copy waits for this process to end before it tries anyway.
 constexpr DWORD kParentWaitMs = 60000;
 
@@ -44,14 +62,55 @@ std::wstring FolderOf(const std::wstring& path) {
     return path.substr(0, path.find_last_of(L'\\'));
 }
 
-// A name of this process's own in the temporary folder.
-std::wstring TempPath(const wchar_t* stem) {
-    wchar_t dir[MAX_PATH + 1];
-    const DWORD n = GetTempPathW(MAX_PATH + 1, dir);
-    if (n == 0 || n > MAX_PATH) {
+std::wstring FileNameOf(const std::wstring& path) {
+    return path.substr(path.find_last_of(L'\\') + 1);
+}
+
+// 128 random bits in hex; empty when the system gives none.
+std::wstring RandomName() {
+    static constexpr wchar_t kHex[] = L"0123456789abcdef";
+    std::wstring name;
+    for (int i = 0; i < 4; ++i) {
+        unsigned int bits = 0;
+        if (rand_s(&bits) != 0) {
+            return {};
+        }
+        for (int nibble = 0; nibble < 8; ++nibble, bits >>= 4) {
+            name += kHex[bits & 0xF];
+        }
+    }
+    return name;
+}
+
+// Makes the folder for the copies; empty when it cannot. A folder of that name
+// already there is never used: another name is tried.
+std::wstring MakeCopiesFolder() {
+    wchar_t windows[MAX_PATH];
+    const UINT n = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) {
         return {};
     }
-    return std::wstring(dir) + stem + std::to_wstring(GetCurrentProcessId()) + L".exe";
+    PSECURITY_DESCRIPTOR security = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kCopiesSecurity, SDDL_REVISION_1,
+                                                              &security, nullptr)) {
+        return {};
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
+    std::wstring folder;
+    for (int tries = 0; tries < 8 && folder.empty(); ++tries) {
+        const std::wstring name = RandomName();
+        if (name.empty()) {
+            break;
+        }
+        const std::wstring path = std::wstring(windows) + L"\\Temp\\" + kCopiesStem + name;
+        if (CreateDirectoryW(path.c_str(), &attributes)) {
+            folder = path;
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
+    }
+    LocalFree(security);
+    return folder;
 }
 
 std::wstring Quoted(const std::wstring& text) {
@@ -73,9 +132,63 @@ bool Start(std::wstring command, bool inherit, PROCESS_INFORMATION& process) {
                           nullptr, nullptr, &startup, &process) != 0;
 }
 
+// The program file of PROCESS; empty when HANDLE is no process of ours to ask.
+std::wstring ImageOf(HANDLE process) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = static_cast<DWORD>(path.size());
+        if (QueryFullProcessImageNameW(process, 0, path.data(), &n)) {
+            path.resize(n);
+            return path;
+        }
+        if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() > 32768) {
+            return {};
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+// Whether A and B are one file, however each path is spelt.
+bool SameFile(const std::wstring& a, const std::wstring& b) {
+    BY_HANDLE_FILE_INFORMATION info[2]{};
+    const std::wstring* paths[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        HANDLE h = CreateFileW(paths[i]->c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool known = GetFileInformationByHandle(h, &info[i]) != 0;
+        CloseHandle(h);
+        if (!known) {
+            return false;
+        }
+    }
+    return info[0].dwVolumeSerialNumber == info[1].dwVolumeSerialNumber &&
+           info[0].nFileIndexHigh == info[1].nFileIndexHigh &&
+           info[0].nFileIndexLow == info[1].nFileIndexLow;
+}
+
+// With an administrator's rights this must not become a way to delete any
+// file: FILE goes only when it is the program file of the process HANDLE, an
+// uninstaller of this name other than this one. Anything else ends with 2 and
+// nothing deleted.
 int RemoveAfter(const wchar_t* handleText, const wchar_t* file) {
-    const auto parent = reinterpret_cast<HANDLE>(
-        static_cast<std::uintptr_t>(std::wcstoull(handleText, nullptr, 10)));
+    wchar_t* end = nullptr;
+    const unsigned long long value = std::wcstoull(handleText, &end, 10);
+    if (end == handleText || *end != L'\0') {
+        return kNotRemoved;
+    }
+    const auto parent = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(value));
+    const std::wstring self = ModulePath();
+    const std::wstring parentImage = ImageOf(parent);
+    if (parentImage.empty() || GetProcessId(parent) == GetCurrentProcessId() ||
+        CompareStringOrdinal(FileNameOf(parentImage).c_str(), -1, FileNameOf(self).c_str(), -1,
+                             TRUE) != CSTR_EQUAL ||
+        !SameFile(parentImage, file)) {
+        return kNotRemoved;
+    }
     WaitForSingleObject(parent, kParentWaitMs);
     CloseHandle(parent);
     // A virus scanner may still hold the file for a moment.
@@ -87,9 +200,35 @@ int RemoveAfter(const wchar_t* handleText, const wchar_t* file) {
     }
     // Only an empty folder goes: anything the user put there stays.
     RemoveDirectoryW(FolderOf(file).c_str());
-    // This copy goes with the next start of Windows, as NSIS's own does.
-    MoveFileExW(ModulePath().c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    // This copy and its folder go with the next start of Windows, in that order.
+    MoveFileExW(self.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+    MoveFileExW(FolderOf(self).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
     return 0;
+}
+
+// Starts a copy of this file in COPIES that removes it once this process has
+// ended; false when it could not.
+bool HandOverRemoval(const std::wstring& self, const std::wstring& copies) {
+    const std::wstring remover = copies + L"\\" + FileNameOf(self);
+    if (!CopyFileW(self.c_str(), remover.c_str(), TRUE)) {
+        return false;
+    }
+    HANDLE me = nullptr;
+    PROCESS_INFORMATION process{};
+    if (DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me,
+                        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+        const std::wstring command = Quoted(remover) + L" --remove-after " +
+                                     std::to_wstring(reinterpret_cast<std::uintptr_t>(me)) + L" " +
+                                     Quoted(self);
+        if (Start(command, true, process)) {
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return true;
+        }
+        CloseHandle(me);
+    }
+    DeleteFileW(remover.c_str());
+    return false;
 }
 
 int Uninstall(int argc, wchar_t** argv) {
@@ -104,14 +243,22 @@ int Uninstall(int argc, wchar_t** argv) {
     const std::wstring self = ModulePath();
     const std::wstring folder = FolderOf(self);
     const std::wstring core = folder + L"\\" + kCoreName;
-    const std::wstring copy = TempPath(L"TARVOlister-uninstall-");
-    if (copy.empty() || !CopyFileW(core.c_str(), copy.c_str(), FALSE)) {
+    const std::wstring copies = MakeCopiesFolder();
+    if (copies.empty()) {
+        return Refuse(silent,
+                      L"Cannot make a folder for the uninstaller in Windows' temporary "
+                      L"folder.");
+    }
+    const std::wstring copy = copies + L"\\" + kCoreName;
+    if (!CopyFileW(core.c_str(), copy.c_str(), TRUE)) {
+        RemoveDirectoryW(copies.c_str());
         return Refuse(silent, L"Cannot start the uninstaller " + core + L".");
     }
     // NSIS takes the folder to remove from "_?=", last and unquoted.
     PROCESS_INFORMATION process{};
     if (!Start(Quoted(copy) + arguments + L" _?=" + folder, false, process)) {
         DeleteFileW(copy.c_str());
+        RemoveDirectoryW(copies.c_str());
         return Refuse(silent, L"Cannot start the uninstaller " + copy + L".");
     }
     CloseHandle(process.hThread);
@@ -122,20 +269,10 @@ int Uninstall(int argc, wchar_t** argv) {
     DeleteFileW(copy.c_str());
 
     // The uninstaller removes its own file last of all: gone, it has finished.
-    if (status == 0 && GetFileAttributesW(core.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        const std::wstring remover = TempPath(L"TARVOlister-remove-");
-        HANDLE me = nullptr;
-        if (!remover.empty() && CopyFileW(self.c_str(), remover.c_str(), FALSE) &&
-            DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me,
-                            SYNCHRONIZE, TRUE, 0)) {
-            const std::wstring command = Quoted(remover) + L" --remove-after " +
-                                         std::to_wstring(reinterpret_cast<std::uintptr_t>(me)) +
-                                         L" " + Quoted(self);
-            if (Start(command, true, process)) {
-                CloseHandle(process.hThread);
-                CloseHandle(process.hProcess);
-            }
-        }
+    const bool finished =
+        status == 0 && GetFileAttributesW(core.c_str()) == INVALID_FILE_ATTRIBUTES;
+    if (!finished || !HandOverRemoval(self, copies)) {
+        RemoveDirectoryW(copies.c_str());
     }
     return static_cast<int>(status);
 }
@@ -143,6 +280,8 @@ int Uninstall(int argc, wchar_t** argv) {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a library: never from this program's folder.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv == nullptr) {

@@ -1,0 +1,256 @@
+// Uninstall.exe under Wine, with a stand-in for the NSIS uninstaller it runs
+// (uninstall_core_stub.exe): where it puts the copies that run with an
+// administrator's rights, how it ends, what it leaves, and that its removal
+// step deletes nothing but the uninstaller it was handed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The build's Linux paths, as Wine's drive Z: shows them.
+std::wstring WinePath(const char* path) {
+    std::wstring out = L"Z:";
+    for (const char* c = path; *c != '\0'; ++c) {
+        out += *c == '/' ? L'\\' : static_cast<wchar_t>(*c);
+    }
+    return out;
+}
+
+std::wstring Quoted(const std::wstring& text) {
+    return L"\"" + text + L"\"";
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring ModulePath() {
+    wchar_t path[MAX_PATH];
+    return std::wstring(path, GetModuleFileNameW(nullptr, path, MAX_PATH));
+}
+
+// Runs COMMAND; its exit status, or -1 when it had not ended after TIMEOUT_MS.
+int RunCommand(std::wstring command, bool inherit = false, DWORD timeoutMs = 30000) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, inherit ? TRUE : FALSE, 0,
+                        nullptr, nullptr, &startup, &process)) {
+        ADD_FAILURE() << "cannot start the command, error " << GetLastError();
+        return -1;
+    }
+    CloseHandle(process.hThread);
+    DWORD status = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &status);
+    } else {
+        TerminateProcess(process.hProcess, 99);
+    }
+    CloseHandle(process.hProcess);
+    return static_cast<int>(status);
+}
+
+// Waits up to 20 s for DONE to be true.
+template <typename Done>
+bool Eventually(Done done) {
+    for (int i = 0; i < 200 && !done(); ++i) {
+        Sleep(100);
+    }
+    return done();
+}
+
+// Files the system removes at its next start, one a line.
+std::wstring PendingRemovals() {
+    DWORD size = 0;
+    constexpr wchar_t kKey[] = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+    constexpr wchar_t kValue[] = L"PendingFileRenameOperations";
+    if (RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_MULTI_SZ, nullptr, nullptr,
+                     &size) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::wstring value(size / sizeof(wchar_t), L'\0');
+    RegGetValueW(HKEY_LOCAL_MACHINE, kKey, kValue, RRF_RT_REG_MULTI_SZ, nullptr, value.data(),
+                 &size);
+    for (wchar_t& c : value) {
+        c = c == L'\0' ? L'\n' : c;
+    }
+    return value;
+}
+
+// What the stand-in saw of one run.
+struct CoreRun {
+    std::wstring path;  // its own file
+    std::wstring args;  // its command line
+};
+
+class UninstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH + 1];
+        GetTempPathW(MAX_PATH + 1, temp);
+        m_root =
+            std::wstring(temp) + L"tarvo-uninstall-test-" + std::to_wstring(GetCurrentProcessId());
+        m_install = m_root + L"\\TARVO lister";
+        m_uninstall = m_install + L"\\Uninstall.exe";
+        m_core = m_install + L"\\uninstall-core.exe";
+        m_report = m_root + L"\\report.txt";
+        ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryW(m_install.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(WinePath(TARVO_UNINSTALL_EXE).c_str(), m_uninstall.c_str(), TRUE));
+        ASSERT_TRUE(CopyFileW(WinePath(TARVO_CORE_STUB_EXE).c_str(), m_core.c_str(), TRUE));
+        SetEnvironmentVariableW(L"TARVO_STUB_REPORT", m_report.c_str());
+    }
+
+    void TearDown() override {
+        for (const std::wstring& file : {m_uninstall, m_core, m_report}) {
+            DeleteFileW(file.c_str());
+        }
+        RemoveDirectoryW(m_install.c_str());
+        RemoveDirectoryW(m_root.c_str());
+    }
+
+    // Every run of the stand-in so far, in order.
+    std::vector<CoreRun> CoreRuns() const {
+        std::vector<CoreRun> runs;
+        HANDLE in = CreateFileW(m_report.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+        if (in == INVALID_HANDLE_VALUE) {
+            return runs;
+        }
+        std::wstring text(GetFileSize(in, nullptr) / sizeof(wchar_t), L'\0');
+        DWORD got = 0;
+        ReadFile(in, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &got, nullptr);
+        CloseHandle(in);
+        std::size_t at = 0;
+        for (std::size_t end; (end = text.find(L'\n', at)) != std::wstring::npos; at = end + 1) {
+            const std::wstring line = text.substr(at, end - at);
+            const std::wstring value = line.substr(line.find(L'=') + 1);
+            if (line.starts_with(L"path=")) {
+                runs.push_back({value, {}});
+            } else if (!runs.empty() && line.starts_with(L"args=")) {
+                runs.back().args = value;
+            }
+        }
+        return runs;
+    }
+
+    std::wstring m_root, m_install, m_uninstall, m_core, m_report;
+};
+
+// Windows' temporary folder, in lower case.
+std::wstring SystemTemp() {
+    wchar_t windows[MAX_PATH];
+    std::wstring temp(windows, GetSystemWindowsDirectoryW(windows, MAX_PATH));
+    temp += L"\\Temp";
+    CharLowerBuffW(temp.data(), static_cast<DWORD>(temp.size()));
+    return temp;
+}
+
+TEST_F(UninstallTest, RunsTheUninstallerFromANewFolderOfItsOwnAndEndsWithItsStatus) {
+    // 0 here is a run that removed nothing: the uninstaller's own file stays.
+    const int statuses[] = {0, 1, 2};
+    for (const int status : statuses) {
+        SCOPED_TRACE(status);
+        SetEnvironmentVariableW(L"TARVO_STUB_STATUS", std::to_wstring(status).c_str());
+        EXPECT_EQ(RunCommand(Quoted(m_uninstall) + L" /S"), status);
+    }
+    const std::vector<CoreRun> runs = CoreRuns();
+    ASSERT_EQ(runs.size(), std::size(statuses));
+    // Each run makes a folder in Windows' own temporary folder, of a name
+    // nobody could have guessed or taken first. (Wine keeps no file security,
+    // so who may write there is not seen here.)
+    const std::wstring temp = SystemTemp() + L"\\";
+    const std::wregex name(L"TARVOlister-uninstall-[0-9a-f]{32}");
+    std::set<std::wstring> folders;
+    for (const CoreRun& run : runs) {
+        SCOPED_TRACE(testing::PrintToString(run.path));
+        const std::wstring folder = FolderOf(run.path);
+        std::wstring lower = folder;
+        CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
+        ASSERT_TRUE(lower.starts_with(temp));
+        EXPECT_TRUE(std::regex_match(folder.substr(temp.size()), name));
+        EXPECT_EQ(run.path, folder + L"\\uninstall-core.exe");
+        EXPECT_TRUE(run.args.ends_with(L" /S _?=" + m_install)) << run.args;
+        EXPECT_FALSE(Exists(folder)) << "the copies' folder is still there";
+        folders.insert(folder);
+    }
+    EXPECT_EQ(folders.size(), runs.size());
+    // Nothing was removed, so nothing else is done.
+    EXPECT_TRUE(Exists(m_uninstall));
+    EXPECT_TRUE(Exists(m_core));
+}
+
+TEST_F(UninstallTest, OnceTheUninstallerHasFinishedItsOwnFileAndFolderGoAfterItEnds) {
+    SetEnvironmentVariableW(L"TARVO_STUB_STATUS", L"0");
+    SetEnvironmentVariableW(L"TARVO_STUB_FINISH", L"1");
+    const int status = RunCommand(Quoted(m_uninstall) + L" /S");
+    SetEnvironmentVariableW(L"TARVO_STUB_FINISH", nullptr);
+    ASSERT_EQ(status, 0);
+    EXPECT_TRUE(Eventually([&] { return !Exists(m_install); }))
+        << "the program's folder is still there";
+    // The copy that removed them cannot remove its own running file: it and
+    // the folder of copies go with the next start of Windows.
+    const std::vector<CoreRun> runs = CoreRuns();
+    ASSERT_EQ(runs.size(), 1U);
+    const std::wstring folder = FolderOf(runs[0].path);
+    const std::wstring remover = L"\\??\\" + folder + L"\\Uninstall.exe\n";
+    EXPECT_TRUE(Eventually([&] {
+        const std::wstring pending = PendingRemovals();
+        return pending.find(remover) != std::wstring::npos &&
+               pending.find(L"\\??\\" + folder + L"\n") != std::wstring::npos;
+    })) << "pending removals:\n"
+        << testing::PrintToString(PendingRemovals());
+    EXPECT_FALSE(Exists(runs[0].path)) << "the uninstaller's copy is still there";
+    // Wine is never started again as Windows is: the test removes them itself.
+    Eventually([&] { return DeleteFileW((folder + L"\\Uninstall.exe").c_str()) != 0; });
+    RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(UninstallTest, RemovesNothingButTheProgramFileOfTheUninstallerItWasHanded) {
+    const std::wstring victim = m_root + L"\\victim.txt";
+    HANDLE file = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    // This process, as the uninstaller hands itself to its copy.
+    HANDLE me = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me,
+                                SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
+    const std::wstring meText = std::to_wstring(reinterpret_cast<std::uintptr_t>(me));
+    struct Case {
+        const char* what;
+        std::wstring handle;
+        std::wstring file;
+    };
+    const Case cases[] = {
+        {"no process", L"0", victim},
+        {"no number", L"12x", victim},
+        {"a file that is not the process's", meText, victim},
+        {"an uninstaller, not the process's", meText, m_uninstall},
+        {"the process's file, not an uninstaller", meText, ModulePath()},
+        {"itself", L"18446744073709551615", m_uninstall},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A refusal comes at once; waiting would mean it means to go ahead.
+        EXPECT_EQ(
+            RunCommand(Quoted(m_uninstall) + L" --remove-after " + c.handle + L" " + Quoted(c.file),
+                       true, 20000),
+            2);
+        EXPECT_TRUE(Exists(c.file));
+    }
+    CloseHandle(me);
+    DeleteFileW(victim.c_str());
+}
+
+}  // namespace
