@@ -1,6 +1,5 @@
 #include "discovery/DataManage.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,21 @@ std::atomic<CDataManage::MemoryErrorHandler> g_memoryErrorHandler{&DefaultMemory
 
 char Digit(unsigned value) {
     return static_cast<char>('0' + (value & 15u));
+}
+
+// The record's kRecordLength characters, written in place; the kind must have
+// a letter.
+void EncodeInto(const DeviceInfo& info, char* out) {
+    *out++ = kKindLetters[info.kind];
+    for (int i = 0; i < 12; ++i) {
+        *out++ = Digit(static_cast<unsigned>(info.mac >> (4 * (11 - i))));
+    }
+    for (int i = 0; i < 8; ++i) {
+        *out++ = Digit(info.address >> (4 * (7 - i)));
+    }
+    for (int i = 0; i < 4; ++i) {
+        *out++ = Digit(static_cast<unsigned>(info.version) >> (4 * (3 - i)));
+    }
 }
 
 }  // namespace
@@ -55,18 +69,8 @@ std::string CDataManage::EncodeRecord(const DeviceInfo& info) {
     if (info.kind != kKindG20A && info.kind != kKind57L) {
         return {};
     }
-    std::string r;
-    r.reserve(kRecordLength);
-    r.push_back(kKindLetters[info.kind]);
-    for (int i = 0; i < 12; ++i) {
-        r.push_back(Digit(static_cast<unsigned>(info.mac >> (4 * (11 - i)))));
-    }
-    for (int i = 0; i < 8; ++i) {
-        r.push_back(Digit(info.address >> (4 * (7 - i))));
-    }
-    for (int i = 0; i < 4; ++i) {
-        r.push_back(Digit(static_cast<unsigned>(info.version) >> (4 * (3 - i))));
-    }
+    std::string r(kRecordLength, '\0');
+    EncodeInto(info, r.data());
     return r;
 }
 
@@ -131,9 +135,9 @@ int CDataManage::AddDevice(const DeviceInfo& info, bool* newUnit) {
             return -1;
         }
     }
-    const std::string record = EncodeRecord(info);
+    // Written in place: no text object on the worker's path per reply.
     Slot& slot = m_array[static_cast<std::size_t>(count)];
-    std::copy(record.begin(), record.end(), slot.text);
+    EncodeInto(info, slot.text);
     slot.used = true;
     if (isNew) {
         m_units.insert(mac);
