@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/AddrTableSource.h"
+#include "platform/WideText_win32.h"
 
 namespace platform {
 
@@ -80,16 +81,7 @@ std::string InterfaceName(std::uint32_t index) {
         if (a->IfIndex != index || a->FriendlyName == nullptr) {
             continue;
         }
-        const int bytes =
-            ::WideCharToMultiByte(CP_UTF8, 0, a->FriendlyName, -1, nullptr, 0, nullptr, nullptr);
-        if (bytes <= 1) {
-            return {};
-        }
-        std::string name(static_cast<std::size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, a->FriendlyName, -1, name.data(), bytes, nullptr,
-                              nullptr);
-        name.resize(static_cast<std::size_t>(bytes - 1));
-        return name;
+        return Utf8FromWide(a->FriendlyName);
     }
     return {};
 }

@@ -11,21 +11,11 @@
 #include <streambuf>
 
 #include "platform/Terminal.h"
+#include "platform/WideText_win32.h"
 
 namespace platform {
 
 namespace {
-
-std::string Utf8(const wchar_t* text) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
 
 // The bytes at the end of `data` that begin a UTF-8 sequence still to be
 // completed by later writes.
@@ -160,7 +150,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     std::vector<std::string> args;
     args.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        args.push_back(Utf8(wide[i]));
+        args.push_back(Utf8FromWide(wide[i]));
     }
     ::LocalFree(wide);
     return args;

@@ -25,41 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/TitledWindows.h"
+
 namespace {
 
+using wintest::TitledWindows;
+using wintest::WindowTitle;
+
 constexpr int kTextChars = 1024;
-
-std::string Utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.resize(static_cast<std::size_t>(size - 1));
-    return out;
-}
-
-std::string WindowTitle(HWND window) {
-    wchar_t title[512] = {};
-    GetWindowTextW(window, title, 512);
-    return Utf8(title);
-}
-
-struct TitleSearch {
-    std::string title;
-    HWND found = nullptr;
-};
-
-// FindWindow ignores case; the title must be the program's exactly.
-BOOL CALLBACK FindTitled(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<TitleSearch*>(param);
-    if (IsWindowVisible(window) && WindowTitle(window) == search->title) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
 
 BOOL CALLBACK PrintStatic(HWND child, LPARAM) {
     wchar_t name[64] = {};
@@ -135,7 +108,7 @@ std::string RemoteText(const RemoteBlock& block, HWND window, int row, int colum
     }
     block.Read(kTextOffset, text, sizeof(text));
     text[kTextChars - 1] = L'\0';
-    return Utf8(text);
+    return platform::Utf8FromWide(text);
 }
 
 void PrintLayout(const RemoteBlock& block, HWND frame, HWND list, HWND header, int columns) {
@@ -197,16 +170,15 @@ int main(int argc, char** argv) {
     if (layout) {
         ++arg;
     }
-    TitleSearch search{argc > arg ? argv[arg] : "TARVO lister"};
-    EnumWindows(FindTitled, reinterpret_cast<LPARAM>(&search));
-    HWND frame = search.found;
+    const std::string title = argc > arg ? argv[arg] : "TARVO lister";
+    const std::vector<HWND> titled = TitledWindows(title);
+    HWND frame = titled.empty() ? nullptr : titled.front();
     HWND list = nullptr;
     if (frame != nullptr) {
         EnumChildWindows(frame, FindList, reinterpret_cast<LPARAM>(&list));
     }
     if (list == nullptr) {
-        std::fprintf(stderr, "listview_rows: no list view in a window \"%s\"\n",
-                     search.title.c_str());
+        std::fprintf(stderr, "listview_rows: no list view in a window \"%s\"\n", title.c_str());
         return 2;
     }
     DWORD pid = 0;

@@ -35,20 +35,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/windows/TitledWindows.h"
+
 namespace {
 
-std::string Utf8(const wchar_t* text, int length = -1) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    if (length < 0) {
-        out.resize(static_cast<std::size_t>(size - 1));
-    }
-    return out;
-}
+using wintest::TitledWindows;
+using wintest::WindowTitle;
 
 std::wstring Wide(const std::string& text) {
     const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
@@ -58,42 +50,16 @@ std::wstring Wide(const std::string& text) {
     return out;
 }
 
-std::string WindowTitle(HWND window) {
-    wchar_t title[512] = {};
-    GetWindowTextW(window, title, 512);
-    return Utf8(title);
-}
-
 // The arguments as the user typed them, whatever the ANSI code page is.
 std::vector<std::string> Arguments() {
     int count = 0;
     LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
     std::vector<std::string> args;
     for (int i = 0; i < count; ++i) {
-        args.push_back(Utf8(wide[i]));
+        args.push_back(platform::Utf8FromWide(wide[i]));
     }
     LocalFree(wide);
     return args;
-}
-
-struct TitleSearch {
-    std::string title;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectTitled(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<TitleSearch*>(param);
-    if (IsWindowVisible(window) && WindowTitle(window) == search->title) {
-        search->found.push_back(window);
-    }
-    return TRUE;
-}
-
-// Visible top-level windows titled exactly `title`: FindWindow ignores case.
-std::vector<HWND> TitledWindows(const std::string& title) {
-    TitleSearch search{title, {}};
-    EnumWindows(CollectTitled, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 // The first of them, or null, said on standard error.
@@ -297,7 +263,7 @@ int ConsoleRun(const std::string& outFile, const std::vector<std::string>& args,
                                     &read);
         std::wstring text(row.data(), read);
         text.erase(text.find_last_not_of(L' ') + 1);
-        shown += Utf8(text.c_str()) + "\n";
+        shown += platform::Utf8FromWide(text.c_str()) + "\n";
     }
     FILE* out = _wfopen(Wide(outFile).c_str(), L"wb");
     if (out == nullptr) {
