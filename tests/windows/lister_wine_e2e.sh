@@ -94,10 +94,7 @@ KEEPER_PID=$!
 
 START_EXE="C:\\Program Files\\TARVO lister\\TARVOlister.exe"
 start_installed() { # LOG
-    wine_bg "$1" "$START_EXE"
-    LISTER_PID=$!
-    # Wine starts slower than a Linux program.
-    wait_main_window 400
+    wine_start_lister "$START_EXE" "$1" 400
 }
 
 # check_layout DPI COLUMN_WIDTHS: the widths read from the list view, and the
@@ -300,27 +297,16 @@ copy_url_then() {
     point_click "$copy_x" "$copy_y" 3
     wait_shown '^Copied$' 50 || fail "no box \"Copied\" before $label"
     dismiss '^Copied$'
-    case $label in
-    "File > Exit") xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x ;;
-    *) kill -9 "$LISTER_PID" ;;
-    esac
-    wait_ended 200 || fail "$label did not end the program"
+    if [ "$label" = "File > Exit" ]; then
+        wine_file_exit
+    else
+        kill -9 "$LISTER_PID"
+        wait_ended 200 || fail "$label did not end the program"
+    fi
     sleep 1
     after=$(probe clip-read || true)
     echo "after $label, another program reads '$after' as CF_TEXT"
     [ "$after" = "$copy_url" ] || fault "after $label the clipboard holds '$after', not '$copy_url'"
-}
-# wait_ended STEPS: until $LISTER_PID has ended, for at most STEPS twentieths
-# of a second; its status is then in ENDED_STATUS.
-wait_ended() {
-    for _ in $(seq 1 "$1"); do
-        kill -0 "$LISTER_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    kill -0 "$LISTER_PID" 2>/dev/null && return 1
-    ENDED_STATUS=0
-    wait "$LISTER_PID" 2>/dev/null || ENDED_STATUS=$?
-    LISTER_PID=
 }
 
 # --- The URL stays on the clipboard after File > Exit.
@@ -350,9 +336,7 @@ set_dpi 96
 # before it first grows.
 sim_stop
 sim_start --generate 40 --subnet 10.201.1.0/24 --addresses 2
-wine_bg "$WORK/lister.log" "$NOMEM"
-LISTER_PID=$!
-wait_main_window 400
+wine_start_lister "$NOMEM" "$WORK/lister.log" 400
 press_find >/dev/null || fail "the search dialog did not appear in lister_nomem"
 if wait_shown '^TARVOlister$' 300; then
     text=$(probe box-text TARVOlister || true)

@@ -62,23 +62,33 @@ wine_up() {
     echo "[ figure ] Wine prefix made in $(($(now_ms) - t0)) ms"
 }
 
-# wine_start_lister PATH: the program at that Windows path; sets LISTER_PID, WIN.
+# wine_start_lister PATH [LOG] [STEPS]: the program at that path, its output
+# in LOG (lister.log), its main window awaited for STEPS twentieths of a second
+# (1200: Wine starts slowly on a loaded machine); sets LISTER_PID, the
+# program's own process, and WIN.
 wine_start_lister() {
-    in_wine "$1" >"$WORK/lister.log" 2>&1 &
+    wine_bg "${2:-$WORK/lister.log}" "$1"
     LISTER_PID=$!
-    # Wine starts slowly on a loaded machine.
-    wait_main_window 1200
+    wait_main_window "${3:-1200}"
+}
+
+# wait_ended STEPS: until $LISTER_PID has ended, for at most STEPS twentieths
+# of a second; its status is then in ENDED_STATUS.
+wait_ended() {
+    for _ in $(seq 1 "$1"); do
+        kill -0 "$LISTER_PID" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$LISTER_PID" 2>/dev/null && return 1
+    ENDED_STATUS=0
+    wait "$LISTER_PID" 2>/dev/null || ENDED_STATUS=$?
+    LISTER_PID=
 }
 
 # File > Exit from the keyboard, and the program ends.
 wine_file_exit() {
     xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key x
-    for _ in $(seq 1 200); do
-        kill -0 "$LISTER_PID" 2>/dev/null || break
-        sleep 0.05
-    done
-    ! kill -0 "$LISTER_PID" 2>/dev/null || fail "File > Exit did not end the program"
-    LISTER_PID=
+    wait_ended 200 || fail "File > Exit did not end the program"
 }
 
 # install_netsh_recorder EXE: the stand-in takes the place of Wine's own
