@@ -10,15 +10,13 @@
 #include <sstream>
 
 #include "discovery/Datagram.h"
+#include "res/Resources.h"
 
 namespace findcli {
 
 namespace {
 
 constexpr const char* kProgram = "tarvo-find";
-constexpr const char* kSearchingText = "Searching TARVO-G20A and TARVO-57L.";
-constexpr const char* kNotFoundText =
-    "TARVO-G20A and TARVO-57L is not found. Please check these connection.";
 constexpr int kBarWidth = 28;
 
 // One line on standard error, rewritten in place while the search runs.
@@ -28,7 +26,7 @@ public:
 
     void Show(const SearchProgress& p) {
         const std::int64_t filled = p.tickLimit > 0 ? p.ticks * kBarWidth / p.tickLimit : 0;
-        std::string line = kSearchingText;
+        std::string line = res::LoadString(res::IDS_SEARCHING_G20A_57L);
         line += " [";
         line.append(static_cast<std::size_t>(filled), '#');
         line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
@@ -338,7 +336,7 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         err << StatsText(outcome);
     }
     if (outcome.rows.empty()) {
-        err << kProgram << ": " << kNotFoundText << '\n';
+        err << kProgram << ": " << res::LoadString(res::IDS_NOT_FOUND_G20A_57L) << '\n';
         return kExitNoneFound;
     }
     return kExitFound;

@@ -1,16 +1,13 @@
 #include "discovery/ResultRows.h"
 
-#include <array>
-#include <string_view>
 #include <unordered_set>
 
 #include "discovery/DisplayText.h"
+#include "res/Resources.h"
 
 namespace discovery {
 
 namespace {
-
-constexpr std::array<std::string_view, 2> kModelNames = {"TARVO-G20A", "TARVO-57L"};
 
 // Two MAC texts are equal exactly when the 48 bits they show are equal, so the
 // repeat test keys on those bits rather than on the text.
@@ -51,9 +48,14 @@ private:
 
 }  // namespace
 
-std::string_view ModelName(DeviceKind kind) {
-    if (kind == kKindG20A || kind == kKind57L) {
-        return kModelNames[static_cast<std::size_t>(kind)];
+std::string ModelName(DeviceKind kind) {
+    switch (kind) {
+        case kKindG20A:
+            return res::LoadString(res::IDS_MODEL_G20A);
+        case kKind57L:
+            return res::LoadString(res::IDS_MODEL_57L);
+        case kKindNone:
+            break;
     }
     return {};
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "discovery/DataManage.h"
@@ -22,8 +21,8 @@ struct ResultRow {
     DeviceKind kind = kKindNone;
 };
 
-// The model name of a listed kind; empty for any other.
-std::string_view ModelName(DeviceKind kind);
+// The model name of a listed kind, from the string table; empty for any other.
+std::string ModelName(DeviceKind kind);
 
 // TARVO-G20A units below firmware 1.37 serve no login page.
 inline constexpr std::uint16_t kFirstG20AVersionWithPage = 0x0137;
