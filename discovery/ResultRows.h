@@ -28,8 +28,16 @@ std::string ModelName(DeviceKind kind);
 inline constexpr std::uint16_t kFirstG20AVersionWithPage = 0x0137;
 bool HasLocalUrl(const DeviceInfo& info);
 
-// One row per MAC address in record order: the first record of a MAC makes its
-// row, later ones change nothing; records of kind 2 are skipped.
+// The first record of each MAC address, in record order: the units a list
+// has a row for. Later records of a MAC change nothing; records of kind 2 are
+// skipped.
+std::vector<DeviceInfo> UnitRecords(const CDataManage& store);
+std::vector<DeviceInfo> UnitRecords(std::span<const DeviceInfo> records);
+
+// The row of one unit.
+ResultRow MakeResultRow(const DeviceInfo& unit);
+
+// One row per MAC address: MakeResultRow of each of UnitRecords.
 std::vector<ResultRow> MakeResultRows(const CDataManage& store);
 std::vector<ResultRow> MakeResultRows(std::span<const DeviceInfo> records);
 
