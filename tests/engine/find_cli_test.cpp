@@ -18,6 +18,7 @@
 #include "discovery/DisplayText.h"
 #include "discovery/ResultRows.h"
 #include "platform/Clock.h"
+#include "support/FindOnLoopback.h"
 #include "support/Loopback.h"
 
 using findcli::SearchEnd;
@@ -25,41 +26,14 @@ using findcli::SearchOutcome;
 
 namespace {
 
-constexpr std::uint64_t kMacA = 0x00AA00000001;
+constexpr std::uint64_t kMacA = testsupport::kChattyMac;
 constexpr std::uint64_t kMacB = 0x00BB00000002;
 
+using testsupport::ChattyUnits;
+using testsupport::FindRun;
 using testsupport::LoopbackAddrTable;
-
-// Units that answer every 20 ms whether asked or not, so a window never closes.
-class ChattyUnits {
-public:
-    ChattyUnits(std::uint16_t searcherPort, std::vector<discovery::Datagram> replies)
-        : m_thread([this, searcherPort, replies] {
-              for (std::size_t i = 0; !m_bStop.load(); ++i) {
-                  m_units.Send(replies[i % replies.size()], searcherPort);
-                  platform::SleepMs(20);
-              }
-          }) {}
-    ~ChattyUnits() {
-        m_bStop.store(true);
-        m_thread.join();
-    }
-    ChattyUnits(const ChattyUnits&) = delete;
-    ChattyUnits& operator=(const ChattyUnits&) = delete;
-
-private:
-    testsupport::LoopbackUnits m_units;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
-
-findcli::SearchConfig LoopbackConfig(LoopbackAddrTable& table, std::uint16_t unitPort) {
-    findcli::SearchConfig config;
-    config.localPort = testsupport::FreeUdpPort();
-    config.unitPort = unitPort;
-    config.addrSource = &table;
-    return config;
-}
+using testsupport::LoopbackConfig;
+using testsupport::RunFindOnLoopback;
 
 }  // namespace
 
@@ -232,35 +206,6 @@ protected:
     int_type overflow(int_type) override { return traits_type::eof(); }
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
-
-struct FindRun {
-    int status = -1;
-    std::string err;
-};
-
-// The whole program over loopback, with units that answer as long as it runs
-// (one unless told), and the search's settings as `adjust` leaves them.
-FindRun RunFindOnLoopback(std::vector<const char*> args, std::ostream& out, bool terminal = false,
-                          const std::function<void(findcli::SearchConfig&)>& adjust = {},
-                          std::vector<discovery::Datagram> replies = {
-                              discovery::BuildReply(discovery::kCode57L, 0x0137, kMacA)}) {
-    LoopbackAddrTable table(1);
-    testsupport::LoopbackUnits silent;
-    findcli::FindEnvironment env;
-    env.search = LoopbackConfig(table, silent.Port());
-    env.search.tickMs = 5;
-    if (adjust) {
-        adjust(env.search);
-    }
-    env.showProgress = terminal;
-    ChattyUnits units(env.search.localPort, std::move(replies));
-    args.insert(args.begin(), "tarvo-find");
-    std::ostringstream err;
-    FindRun run;
-    run.status = findcli::RunFind(static_cast<int>(args.size()), args.data(), out, err, env);
-    run.err = err.str();
-    return run;
-}
 
 }  // namespace
 
