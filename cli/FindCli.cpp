@@ -557,12 +557,14 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     // Set on the worker thread when a streamed line cannot be written: the
     // search then ends at once, as nobody reads what it would find.
     std::atomic<bool> streamFailed{false};
+    std::atomic<int> streamError{0};
     if (options.stream) {
         // The worker thread writes here; this thread reads `out` again only
         // after the search has stopped.
-        config.newUnit = [&out, &streamFailed](const discovery::ResultRow& row) {
-            if (!(out << FormatJsonLine(row) << std::flush)) {
-                streamFailed.store(true);
+        config.newUnit = [&out, &streamFailed, &streamError](const discovery::ResultRow& row) {
+            errno = 0;
+            if (!(out << FormatJsonLine(row) << std::flush) && !streamFailed.exchange(true)) {
+                streamError.store(errno);
             }
         };
         config.interrupted = [&streamFailed, interrupted = env.search.interrupted] {
@@ -602,7 +604,9 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     int writeError = 0;
     if (!FlushOk(out, writeError)) {
-        err << kProgram << ": cannot write the list" << ErrnoSuffix(writeError) << '\n';
+        // A line the worker could not write holds the reason.
+        err << kProgram << ": cannot write the list"
+            << ErrnoSuffix(streamFailed.load() ? streamError.load() : writeError) << '\n';
         return kExitOutputError;
     }
     if (!options.metricsFile.empty() &&
