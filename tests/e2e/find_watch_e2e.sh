@@ -116,17 +116,22 @@ grep -q '^tarvo-find: cannot write the list: Broken pipe$' "$WORK/head.err" || f
 [ "$(wc -l <"$WORK/head.out")" = 1 ] || fail "head did not get its line"
 
 # --- --watch --stream --metrics, read by node_exporter ----------------------------
+# As docs/monitoring.md sets it up: node_exporter reads its own folder, where
+# a link leads to the file the watch writes in a folder of its own.
 PROM=$WORK/prom
-mkdir "$PROM"
+TEXTFILES=$WORK/textfiles
+mkdir "$PROM" "$TEXTFILES"
+ln -s "$PROM/tarvo.prom" "$TEXTFILES/tarvo.prom"
 ip netns exec "$NS_S" prometheus-node-exporter --web.listen-address=127.0.0.1:9100 \
-    --collector.disable-defaults --collector.textfile --collector.textfile.directory="$PROM" \
+    --collector.disable-defaults --collector.textfile --collector.textfile.directory="$TEXTFILES" \
     >"$WORK/exporter.err" 2>&1 &
 EXPORTER_PID=$!
-scrape() {  # the tarvo_ lines node_exporter serves
+scrape() {  # the tarvo_ lines node_exporter serves, and whether it could read them
     ip netns exec "$NS_S" python3 -c '
 import sys, urllib.request
 text = urllib.request.urlopen("http://127.0.0.1:9100/metrics", timeout=5).read().decode()
-sys.stdout.write("".join(l + "\n" for l in text.splitlines() if l.startswith("tarvo_")))'
+sys.stdout.write("".join(l + "\n" for l in text.splitlines()
+                         if l.startswith(("tarvo_", "node_textfile_scrape_error"))))'
 }
 wait_for 10 scrape >/dev/null || fail "node_exporter did not answer"
 
@@ -146,6 +151,9 @@ grep -q '^TARVO UNKNOWN - cannot bind UDP port 12104: another program is using i
     fail "UNKNOWN does not name the port"
 
 wait_for 10 grep -q '^tarvo_units 3$' "$PROM/tarvo.prom" || fail "the metrics do not count 3 units"
+# The alerting rules docs/monitoring.md gives.
+sed -n '/^```yaml$/,/^```$/p' "$SRC/docs/monitoring.md" | sed '1d;$d' >"$WORK/rules.yml"
+promtool check rules "$WORK/rules.yml" >"$WORK/rules.out" 2>&1 || { cat "$WORK/rules.out"; fail "the rules"; }
 echo "[ figure ] promtool check metrics:"
 promtool check metrics <"$PROM/tarvo.prom" >"$WORK/promtool.out" 2>&1 || { cat "$WORK/promtool.out"; fail "promtool"; }
 sed 's/^/    /' "$WORK/promtool.out"
@@ -158,6 +166,7 @@ for mac in 0012AB34CD57 0012AB34CD56 A0B1C2D3E4F6; do
         "$WORK/scrape.txt" || fail "node_exporter does not serve $mac"
 done
 grep -q '^tarvo_units 3$' "$WORK/scrape.txt" || fail "node_exporter: tarvo_units is not 3"
+grep -q '^node_textfile_scrape_error 0$' "$WORK/scrape.txt" || fail "node_exporter could not read the file"
 
 units "$A" "$B2" "$C"
 wait_for 20 has_events changed 1 || fail "the firmware change was not seen"
