@@ -312,7 +312,7 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         "2 for a usage error, 3 when UDP port 12104 cannot be bound, 4 when\n"
         "the output, the --stats file or the --metrics file could not be\n"
         "written (a full disk, a closed file, a reader of the output that has\n"
-        "gone, as `| head -1` does once it has its line). With --watch: 0 once\n"
+        "gone, such as head -1 once it has its line). With --watch: 0 once\n"
         "Ctrl+C or SIGTERM has ended it, and 2, 3 and 4 as above.\n"
         "\n"
         "With --expect, the statuses of a monitoring plugin instead: 0 OK when\n"
