@@ -13,7 +13,7 @@
 namespace discovery {
 
 struct ResultRow {
-    std::string model;     // "TARVO-G20A" or "TARVO-57L"
+    std::string model;     // ModelName
     std::string mac;       // FormatMac
     std::string url;       // MakeLocalUrl, or empty when the unit has no page to open
     std::string firmware;  // FormatVersion
