@@ -418,10 +418,16 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
                 break;
         }
         TellLimits(outcome, err, toldSources, toldUnitLimit);
-        if (NoRequestSent(outcome) != sendsFailing) {
-            sendsFailing = !sendsFailing;
+        // A network that is down is told once, and again once requests go out.
+        const bool failing = NoRequestSent(outcome) || outcome.end == SearchEnd::kNothingToAsk;
+        if (failing != sendsFailing) {
+            sendsFailing = failing;
             err << kProgram << ": "
-                << (sendsFailing ? NoRequestSentText(outcome) : "requests are sent again") << '\n';
+                << (!failing ? std::string("requests are sent again")
+                    : outcome.end == SearchEnd::kNothingToAsk
+                        ? std::string("no interface asked for carries an IPv4 address now")
+                        : NoRequestSentText(outcome))
+                << '\n';
         }
         const std::vector<WatchEvent> events = units.Round(outcome.units);
         if (units.UnitLimitReached() && !toldWatchLimit) {

@@ -131,28 +131,15 @@ void Write(std::ostream& out, std::size_t count, const RowAt& rowAt, OutputForma
     WriteTable(out, count, rowAt);
 }
 
-constexpr const char* EventSign(WatchEventKind kind) {
-    switch (kind) {
-        case WatchEventKind::kAppeared:
-            return "+";
-        case WatchEventKind::kChanged:
-            return "~";
-        case WatchEventKind::kGone:
-            break;
-    }
-    return "-";
-}
+// Each event's sign in the table form and its name in JSON, in the order of WatchEventKind.
+struct EventWords {
+    const char* sign;
+    const char* name;
+};
+constexpr EventWords kEventWords[] = {{"+", "appeared"}, {"~", "changed"}, {"-", "gone"}};
 
-constexpr const char* EventName(WatchEventKind kind) {
-    switch (kind) {
-        case WatchEventKind::kAppeared:
-            return "appeared";
-        case WatchEventKind::kChanged:
-            return "changed";
-        case WatchEventKind::kGone:
-            break;
-    }
-    return "gone";
+const EventWords& WordsOf(WatchEventKind kind) {
+    return kEventWords[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace
@@ -179,12 +166,13 @@ std::string FormatStreamEnd(std::size_t units) {
 
 std::string FormatEventLine(const WatchEvent& event) {
     const ResultRow row = discovery::MakeResultRow(event.unit);
-    return std::string(EventSign(event.kind)) + ' ' + row.model + ' ' + row.mac + ' ' +
+    return std::string(WordsOf(event.kind).sign) + ' ' + row.model + ' ' + row.mac + ' ' +
            (row.url.empty() ? "-" : row.url) + ' ' + row.firmware + '\n';
 }
 
 std::string FormatEventJson(const WatchEvent& event, std::int64_t unixMs) {
-    nlohmann::ordered_json line = {{"event", EventName(event.kind)}, {"time", Rfc3339Utc(unixMs)}};
+    nlohmann::ordered_json line = {{"event", WordsOf(event.kind).name},
+                                   {"time", Rfc3339Utc(unixMs)}};
     const nlohmann::ordered_json unit = RowObject(discovery::MakeResultRow(event.unit));
     for (const auto& item : unit.items()) {
         line[item.key()] = item.value();

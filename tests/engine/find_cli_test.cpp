@@ -416,6 +416,40 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
     std::filesystem::remove_all(dir);
 }
 
+// An interface asked for that goes down asks nothing, rather than ending the
+// watch or letting the limited broadcast reach other networks: its units go,
+// and come again with it. Each change is told once on standard error.
+TEST(FindWatch, AnInterfaceThatGoesDownAsksNothingUntilItComesBack) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 300;
+    search.interfaces = {"eth1"};
+    search.interfaceName = [](std::uint32_t index) { return "eth" + std::to_string(index); };
+    search.addressLabel = [](std::uint32_t) { return std::string(); };
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    findcli::WatchSettings watch;
+    watch.intervalMs = 0;
+    watch.goneAfter = 1;
+    watch.rounds = 3;
+    std::vector<int> requests;
+    watch.afterRound = [&](std::int64_t round) {
+        requests.push_back(units.Requests());
+        table.SetCount(round == 0 ? 0 : 1);
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound);
+    EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01") +
+                             EventLine('-', "TARVO-57L", kMacA, "2.01") +
+                             EventLine('+', "TARVO-57L", kMacA, "2.01"));
+    EXPECT_EQ(err.str(),
+              "tarvo-find: no interface asked for carries an IPv4 address now\n"
+              "tarvo-find: requests are sent again\n");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1], requests[0]) << "a request went out while the interface was down";
+}
+
 // A stop between rounds ends the watch with status 0; one during a search
 // cuts it short, and that round prints nothing, as half its answers would
 // make units look gone.

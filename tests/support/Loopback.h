@@ -24,6 +24,10 @@ class LoopbackAddrTable : public platform::IAddrTableSource {
 public:
     explicit LoopbackAddrTable(std::uint32_t count) : m_nCount(count) {}
 
+    // The next reading of the table has this many rows: an interface that
+    // goes down or comes up between searches.
+    void SetCount(std::uint32_t count) { m_nCount = count; }
+
     std::uint32_t GetAddrTable(void* buffer, std::uint32_t* size) override {
         const std::uint32_t need = platform::AddrTableBytes(m_nCount);
         if (buffer == nullptr || *size < need) {
@@ -50,7 +54,7 @@ private:
         return v;
     }
 
-    std::uint32_t m_nCount;
+    std::uint32_t m_nCount;  // read and set on the searching thread only
 };
 
 // A UDP port that was free a moment ago.

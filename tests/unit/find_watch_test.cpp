@@ -19,17 +19,8 @@ using findcli::WatchEventKind;
 
 namespace {
 
-DeviceInfo Unit(DeviceKind kind, std::uint64_t mac, std::uint32_t address, std::uint16_t version) {
-    DeviceInfo d;
-    d.kind = kind;
-    d.mac = mac;
-    d.address = address;
-    d.version = version;
-    return d;
-}
-
-const DeviceInfo kA = Unit(kKind57L, 0x0012AB34CD57, 0x0AC90B0B, 0x0201);
-const DeviceInfo kB = Unit(kKindG20A, 0x0012AB34CD58, 0x0AC90214, 0x0136);
+const DeviceInfo kA{kKind57L, 0x0012AB34CD57, 0x0AC90B0B, 0x0201};
+const DeviceInfo kB{kKindG20A, 0x0012AB34CD58, 0x0AC90214, 0x0136};
 
 std::string Signs(const std::vector<WatchEvent>& events) {
     std::string text;
@@ -230,7 +221,7 @@ TEST(Inventory, ThePluginsStatuses) {
     };
     DeviceInfo aNewer = kA;
     aNewer.version = 0x0202;
-    const DeviceInfo c = Unit(kKindG20A, 0xA0B1C2D3E4F6, 0x0AC90215, 0x0137);
+    const DeviceInfo c{kKindG20A, 0xA0B1C2D3E4F6, 0x0AC90215, 0x0137};
     const std::vector<findcli::ExpectedUnit> both{expected(kA), expected(kB)};
     struct Case {
         std::vector<findcli::ExpectedUnit> inventory;
