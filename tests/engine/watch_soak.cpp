@@ -23,6 +23,9 @@
 #ifndef TARVO_SOAK_ROUNDS
 #define TARVO_SOAK_ROUNDS 10000
 #endif
+#ifndef TARVO_SOAK_CHECK_MEMORY
+#define TARVO_SOAK_CHECK_MEMORY 1
+#endif
 
 namespace {
 
@@ -128,5 +131,5 @@ TEST(WatchSoak, RoundsLeaveNothingBehind) {
                 units.Requests(), counter.Lines());
     std::printf("soak: growth: fds %+ld, threads %+ld, RSS %+ld KiB\n", after.fds - before.fds,
                 after.threads - before.threads, after.rssKb - before.rssKb);
-    testsupport::ExpectFlat(before, after);
+    testsupport::ExpectFlat(before, after, TARVO_SOAK_CHECK_MEMORY != 0);
 }

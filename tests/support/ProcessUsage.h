@@ -57,10 +57,15 @@ inline void Print(const char* when, const Usage& u) {
     std::fflush(stdout);
 }
 
-inline void ExpectFlat(const Usage& before, const Usage& after) {
+// `checkMemory` false where a sanitizer keeps freed memory aside on purpose
+// (AddressSanitizer's quarantine), so that resident memory tells nothing; its
+// leak check still runs at the end.
+inline void ExpectFlat(const Usage& before, const Usage& after, bool checkMemory = true) {
     EXPECT_LE(after.fds - before.fds, kFdMargin) << "open descriptors grew";
     EXPECT_LE(after.threads - before.threads, kThreadMargin) << "threads grew";
-    EXPECT_LE(after.rssKb - before.rssKb, kRssMarginKb) << "resident memory grew";
+    if (checkMemory) {
+        EXPECT_LE(after.rssKb - before.rssKb, kRssMarginKb) << "resident memory grew";
+    }
 }
 
 }  // namespace testsupport
