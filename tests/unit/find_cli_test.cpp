@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/FindCli.h"
+#include "cli/FindExpect.h"
 #include "cli/FindOutput.h"
 #include "cli/FindSearch.h"
 #include "discovery/ResultRows.h"
@@ -329,4 +330,38 @@ TEST(FindOutput, CsvHeaderThenOneLinePerRow) {
               "TARVO-57L,0012AB34CD56,192.168.1.20,http://192.168.1.20/ek2km/login?guid=ON,1.37\n"
               "TARVO-G20A,001122334455,10.0.0.5,,1.36\n");
     EXPECT_EQ(Written({}, OutputFormat::kCsv), "model,mac,ip,url,firmware\n");
+}
+
+// A check that cannot be made tells so the plugin's way, on its status line
+// with status 3, before any search: a wrong option, an inventory that cannot
+// be read.
+TEST(FindExpect, WhatCannotBeCheckedIsUnknown) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--expect", "units.json", "--json"},
+         "TARVO UNKNOWN - tarvo-find: --expect and --json cannot be used together\n"},
+        {{"--expect=units.json", "--bogus"},
+         "TARVO UNKNOWN - tarvo-find: The following argument was not expected: --bogus\n"},
+        {{"--expect", "/nonexistent/units.json"},
+         "TARVO UNKNOWN - cannot read the inventory /nonexistent/units.json: No such file or "
+         "directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "tarvo-find");
+        std::ostringstream out;
+        std::ostringstream err;
+        findcli::FindEnvironment env;
+        env.search.interrupted = [] {
+            ADD_FAILURE() << "a search ran";
+            return true;
+        };
+        EXPECT_EQ(findcli::RunFind(static_cast<int>(args.size()), args.data(), out, err, env),
+                  findcli::kPluginUnknown)
+            << c.line;
+        EXPECT_EQ(out.str(), c.line);
+    }
 }
