@@ -39,7 +39,7 @@ WATCH_PID=
 EXPORTER_PID=
 watch_down() {
     for pid in "$WATCH_PID" "$EXPORTER_PID"; do
-        [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; }
+        [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; }
     done
     net_down
     rm -rf "$WORK"
