@@ -450,6 +450,37 @@ TEST(FindWatch, AnInterfaceThatGoesDownAsksNothingUntilItComesBack) {
     EXPECT_EQ(requests[1], requests[0]) << "a request went out while the interface was down";
 }
 
+// Events or metrics that cannot be written end the watch with status 4, as
+// any output does, once the round that could not write them is over.
+TEST(FindWatch, WhatCannotBeWrittenEndsTheWatchWithStatusFour) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 100;
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    const std::string noFolder =
+        (std::filesystem::temp_directory_path() / "tarvo-no-such-folder" / "tarvo.prom").string();
+    for (const bool full : {true, false}) {
+        FullBuffer fullBuffer;
+        std::ostream fullOut(&fullBuffer);
+        std::ostringstream fine;
+        std::ostream& out = full ? fullOut : fine;
+        findcli::WatchSettings watch;
+        watch.intervalMs = 0;
+        watch.rounds = 3;
+        watch.metricsFile = full ? "" : noFolder;
+        int rounds = 0;
+        watch.afterRound = [&rounds](std::int64_t) { ++rounds; };
+        std::ostringstream err;
+        EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitOutputError) << full;
+        EXPECT_EQ(rounds, 0) << full;
+        EXPECT_NE(err.str().find(full ? "tarvo-find: cannot write the events"
+                                      : "tarvo-find: cannot write the metrics to " + noFolder),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
 // A stop between rounds ends the watch with status 0; one during a search
 // cuts it short, and that round prints nothing, as half its answers would
 // make units look gone.
