@@ -24,8 +24,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -35,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Terminal.h"
 #include "platform/WideText_win32.h"
 
 namespace {
@@ -307,14 +306,9 @@ void Append(const std::string& file, const std::string& text) {
 
 }  // namespace
 
-int main() {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i) {
-        args.push_back(platform::Utf8FromWide(wide[i]));
-    }
-    LocalFree(wide);
+int main(int argc, char** argv) {
+    std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
+    args.erase(args.begin());
 
     if (args.size() >= 2 && args[0] == "--check") {
         const bool netsh = args[1] == "netsh";

@@ -46,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Terminal.h"
 #include "tests/windows/TitledWindows.h"
 
 namespace {
@@ -59,18 +60,6 @@ std::wstring Wide(const std::string& text) {
     MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
     out.resize(out.size() - 1);
     return out;
-}
-
-// The arguments as the user typed them, whatever the ANSI code page is.
-std::vector<std::string> Arguments() {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        args.push_back(platform::Utf8FromWide(wide[i]));
-    }
-    LocalFree(wide);
-    return args;
 }
 
 // The first of them, or null, said on standard error.
@@ -439,8 +428,9 @@ int Usage() {
 
 }  // namespace
 
-int main() {
-    const std::vector<std::string> args = Arguments();
+int main(int argc, char** argv) {
+    // As the user typed them, whatever the ANSI code page is.
+    const std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
     if (args.size() < 2) {
         return Usage();
     }
