@@ -91,9 +91,11 @@ bool CTARVOlisterApp::StartSockets(bool (*initSockets)()) {
 void CTARVOlisterApp::OnMemoryError() {
     // The store may grow on the search worker, where the toolkit shows no
     // window; the system's own box (Windows) or standard error says it there.
-    // The process ends right after this returns either way.
+    // The process ends right after this returns either way. The box is the
+    // one every other message of the program's own has: its title, the
+    // exclamation icon.
     if (wxThread::IsMain()) {
-        ShowAppMessage("Memory error", wxOK | wxICON_NONE);
+        ShowAppMessage("Memory error", wxOK | wxICON_EXCLAMATION);
     } else {
         platform::ShowFatalMessage(res::LoadString(res::IDS_APP_TITLE), "Memory error");
     }

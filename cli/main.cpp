@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "cli/FindCli.h"
+#include "platform/InUseSign.h"
 #include "platform/StopSignal.h"
 #include "platform/Terminal.h"
 
 int main(int argc, char** argv) {
+    // The setup and its uninstaller look for it (installer.nsi) and change
+    // nothing while a copy runs, from a script or a scheduled task as much as
+    // from a console.
+    platform::PutUpInUseSign("tarvo-find");
     // Adapter names may lie outside ASCII: they are UTF-8 here, on the command
     // line (--interface) as in what is printed.
     platform::UseUtf8Console();

@@ -4,7 +4,8 @@
 # Debian's next release adds to them. Only the
 # hardening flags are taken: optimisation and debug information stay the
 # build type's. The sanitizer and fuzzing builds bring their own
-# instrumentation and are left as they are, and so is the Windows build.
+# instrumentation and are left as they are. The Windows build gets what
+# mingw-w64 has of them (below).
 #
 # Off Debian, where dpkg-buildflags is missing, the same hardening comes from
 # the compiler's own flags, each one the compiler and linker take, with PIE
@@ -73,4 +74,19 @@ if(TARVO_HARDEN AND TARVO_SANITIZE STREQUAL "" AND NOT TARVO_FUZZ AND NOT CMAKE_
   add_link_options(${TARVO_HARDEN_LDFLAGS})
   message(STATUS "Hardening: ${TARVO_HARDEN_CPPFLAGS} ${fortify} ${TARVO_HARDEN_CXXFLAGS} "
                  "${TARVO_HARDEN_LDFLAGS}")
+endif()
+
+# The Windows programs: the stack protector (GCC's libssp, linked statically)
+# and _FORTIFY_SOURCE (mingw-w64's headers, with libssp's checked copies),
+# and, said outright so that no change of the toolchain's defaults drops
+# them, ASLR with 64-bit (high entropy) addresses and DEP. mingw-w64 has no
+# RELRO or PIE as ELF has them; a Windows executable is relocatable by itself.
+# tests/windows/hardening_test.sh checks the shipped files.
+if(TARVO_HARDEN AND WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>"
+                      "$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<NOT:$<CONFIG:Debug>>>:-D_FORTIFY_SOURCE=2>")
+  add_link_options(-fstack-protector-strong -Wl,--dynamicbase -Wl,--high-entropy-va
+                   -Wl,--nxcompat)
+  message(STATUS "Hardening (Windows): -fstack-protector-strong -D_FORTIFY_SOURCE=2, "
+                 "--dynamicbase --high-entropy-va --nxcompat")
 endif()

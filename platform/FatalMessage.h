@@ -7,9 +7,9 @@
 namespace platform {
 
 // Tells the user `text` and returns once it has been seen. On Windows a
-// message box captioned `caption`, which any thread may show: a windowed
-// program there has no standard error. Elsewhere `text` and a line break go to
-// standard error.
+// message box captioned `caption`, with the exclamation icon, which any
+// thread may show: a windowed program there has no standard error. Elsewhere
+// `text` and a line break go to standard error.
 void ShowFatalMessage(const std::string& caption, const std::string& text);
 
 }  // namespace platform

@@ -12,8 +12,9 @@ void ShowFatalMessage(const std::string& caption, const std::string& text) {
     ::MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wideText, 511);
     ::MultiByteToWideChar(CP_UTF8, 0, caption.c_str(), -1, wideCaption, 127);
     // No owner: the thread may have no window, and the program's own windows
-    // may be busy. Brought to the front, so that it is not lost behind them.
-    ::MessageBoxW(nullptr, wideText, wideCaption, MB_OK | MB_SETFOREGROUND);
+    // may be busy. Brought to the front, so that it is not lost behind them;
+    // the exclamation icon, as the program's other boxes of its own have.
+    ::MessageBoxW(nullptr, wideText, wideCaption, MB_OK | MB_ICONEXCLAMATION | MB_SETFOREGROUND);
 }
 
 }  // namespace platform

@@ -8,8 +8,12 @@
 # `ctest --test-dir DIR` then runs the tests under Wine. -O2, not -O3: GCC 12 warns
 # falsely (-Wrestrict) inside std::string at -O3.
 # TARVO_WINDOWS_GUI=0 leaves the desktop program, and so wxWidgets, out.
+# TARVO_RELEASE=1 makes a release: without TARVO_SIGN_PKCS12 and
+# TARVO_SIGN_TIMESTAMP_URL (packaging/windows/sign.sh) it stops before
+# building anything, naming what is missing.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
+"$ROOT/packaging/windows/sign.sh" --check || exit 1
 DIR=${1:-$ROOT/build-windows}
 shift || true
 GUI=(-DTARVO_BUILD_GUI=OFF)

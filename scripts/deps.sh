@@ -41,6 +41,7 @@ TEST=(
     icoutils                                # icotool: the Windows icon; wrestool: checking the .exe's resources
     nsis                                    # makensis: the Windows installer
     wixl                                    # the Windows Installer package (MSI) for managed deployment
+    msitools                                # msibuild, msiinfo: what wixl cannot write into the MSI (rollback actions)
     osslsigncode openssl                    # signing the Windows files; the tests' throwaway certificate
     prometheus                              # promtool: checking tarvo-find's metrics file
     prometheus-node-exporter                # reading that file back as Prometheus scrapes it

@@ -46,6 +46,8 @@ scripts/build-windows.sh build-windows
 ctest --test-dir build-windows --output-on-failure -j"$JOBS"
 echo "== signing: the signing step, and the signature of every file the Windows build ships"
 tests/windows/signing_test.sh build-windows
+echo "== hardening: ASLR, DEP, stack protector and _FORTIFY_SOURCE of the Windows files"
+tests/windows/hardening_test.sh build-windows
 echo "== network test: tarvo-find.exe under Wine in the two-network LAN"
 tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find \
     build-windows/bin/tarvo-find.exe
@@ -56,10 +58,13 @@ echo "== installer under Wine: upgrade in place, a running copy, firewall rules,
 tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
     build-windows/tests/windows/tarvo-lister-0.9.0-win64-setup.exe \
     build-windows/tarvo-lister-1.0.0-win64-setup.exe build-windows/windows-files \
-    build-windows/bin/netsh_recorder.exe
+    build-windows/bin/command_recorder.exe build-windows/tarvo-lister-1.0.0-x64.msi
 echo "== MSI under Wine: msiexec upgrade, the installed program finds the units, removal"
 tests/windows/msi_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tests/windows/tarvo-lister-0.9.0-x64.msi \
-    build-windows/tarvo-lister-1.0.0-x64.msi build-windows/windows-files \
-    build-windows/bin/netsh_recorder.exe build-windows/bin/listview_rows.exe
+    build-windows/tarvo-lister-1.0.0-x64.msi build-windows/tests/windows/tarvo-lister-1.0.0-rebuilt-x64.msi \
+    build-windows/tarvo-lister-1.0.0-win64-setup.exe build-windows/windows-files \
+    build-windows/bin/command_recorder.exe build-windows/bin/listview_rows.exe
 echo "== portable zip under Wine"
 tests/windows/portable_wine_e2e.sh build-windows/tarvo-lister-1.0.0-win64-portable.zip LICENSE
+echo "== release signing: a release fails without its key; a changed key signs again with no new configure"
+tests/windows/release_signing_test.sh build-windows

@@ -7,7 +7,11 @@
 ;
 ; Silent install: setup.exe /S [/D=FOLDER]; silent removal: Uninstall.exe /S.
 ; Exit status of both: 0 done, 1 cancelled by the user, 2 not done (the
-; program is running, or a file could not be replaced or removed).
+; desktop program or tarvo-find.exe is running, or a file could not be
+; replaced or removed). The setup alone: 3 not done because the Windows
+; Installer package (MSI) of the program is installed; 4 not done because the
+; folder cannot be made safe (it holds files of another, or its rights could
+; not be set).
 ; A 64-bit installer, like the program: it runs where the program can, and
 ; Wine without its 32-bit part runs it.
 Target amd64-unicode
@@ -19,11 +23,21 @@ AllowSkipFiles off
 
 !include "MUI2.nsh"
 !include "LogicLib.nsh"
+!include "FileFunc.nsh"
 
 !define PRODUCT "TARVO lister"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TARVOlister"
-; Held by the program while it runs.
+; Held by the desktop program while it runs.
 !define MUTEX "TARVOlister"
+; Held by every running tarvo-find.exe, seen from every session
+; (platform/InUseSign_win32.cpp).
+!define FIND_SIGN "Global\tarvo-find"
+; The MSI's (tarvo-lister.wxs): both install the same files and rules, so
+; only one of them may be on a PC.
+!define MSI_UPGRADE_CODE "{5E2B7C41-0D8A-4F3E-9B61-7A24C8D39F05}"
+!define STATUS_NOT_DONE 2
+!define STATUS_MSI_INSTALLED 3
+!define STATUS_UNSAFE_FOLDER 4
 ; Where the units' replies arrive.
 !define REPLY_PORT 12104
 ; Uninstall.exe (uninstall.cpp) runs this one and reports how it ended.
@@ -51,7 +65,10 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The TARVO lister developers
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\TARVOlister.exe"
+; The setup runs as administrator; the program is started by the desktop's
+; shell instead, as the user who is logged on (StartAsUser).
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartAsUser
 ; The MIT licence asks for no consent: the page shows it, Next goes on.
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software under this licence. Press Next to continue."
@@ -63,6 +80,13 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The TARVO lister developers
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+LangString TEXT_LISTER_RUNNING ${LANG_ENGLISH} "${PRODUCT} is running. Close it (File > Exit), then press Retry."
+LangString TEXT_FIND_RUNNING ${LANG_ENGLISH} "tarvo-find is running (in a command window, a script or a scheduled task, perhaps of another user). Let it end, then press Retry."
+LangString TEXT_MSI_INSTALLED ${LANG_ENGLISH} "${PRODUCT} is installed from its Windows Installer package (MSI). Remove that first (Settings > Apps), or keep updating it with the MSI."
+LangString TEXT_FOLDER_TAKEN ${LANG_ENGLISH} "The folder $INSTDIR already holds other files. Choose a new or an empty folder: the setup lets only administrators change it."
+LangString TEXT_FOLDER_UNSAFE ${LANG_ENGLISH} "The rights of the folder $INSTDIR could not be set so that only administrators may change it (icacls: $0 $1). Nothing was installed."
+LangString TEXT_FILE_IN_USE ${LANG_ENGLISH} "A program file of ${PRODUCT} in $INSTDIR is in use and was not removed. Close it and uninstall again."
+
 ; install.log in the program's folder: what the install did, and what it could
 ; not do; a silent install has no other place to say so.
 Var Log
@@ -72,28 +96,135 @@ Var Log
     FileWrite $Log "${TEXT}$\r$\n"
 !macroend
 
-; Installer and uninstaller alike stop before they change anything while the
-; program runs: interactively the user may close it and retry; silently, or
-; on Cancel, they end with status 2.
+; Installer and uninstaller alike stop before they change anything while a
+; program of the package runs, whose file could be neither replaced nor
+; removed: interactively the user may close it and retry; silently, or on
+; Cancel, they end with status 2.
 !macro REFUSE_WHILE_RUNNING UN
+; Whether the named object on the stack exists; 1 or 0 on the stack.
+Function ${UN}Exists
+    Exch $0
+    Push $1
+    Push $2
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w r0) p.r1 ?e'
+    Pop $2
+    ${If} $1 P<> 0
+        System::Call 'kernel32::CloseHandle(p r1)'
+        StrCpy $0 1
+    ${ElseIf} $2 = 5
+        ; Access denied means it exists too: a copy of another account holds it.
+        StrCpy $0 1
+    ${Else}
+        StrCpy $0 0
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+
 Function ${UN}RefuseWhileRunning
 retry:
-    ; Access denied means it exists too: a copy of another account holds it.
-    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${MUTEX}") p.r0 ?e'
-    Pop $1
-    ${If} $0 P<> 0
-        System::Call 'kernel32::CloseHandle(p r0)'
-    ${ElseIf} $1 <> 5
-        Return
+    Push "${MUTEX}"
+    Call ${UN}Exists
+    Pop $0
+    ${If} $0 = 1
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_LISTER_RUNNING)" /SD IDCANCEL IDRETRY retry
+        Goto refuse
     ${EndIf}
-    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-        "${PRODUCT} is running. Close it (File > Exit), then press Retry." /SD IDCANCEL IDRETRY retry
-    SetErrorLevel 2
+    Push "${FIND_SIGN}"
+    Call ${UN}Exists
+    Pop $0
+    ${If} $0 = 1
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_FIND_RUNNING)" /SD IDCANCEL IDRETRY retry
+        Goto refuse
+    ${EndIf}
+    Return
+refuse:
+    SetErrorLevel ${STATUS_NOT_DONE}
     Quit
 FunctionEnd
 !macroend
 !insertmacro REFUSE_WHILE_RUNNING ""
 !insertmacro REFUSE_WHILE_RUNNING "un."
+
+; Both would own the same files, rules and shortcut, and removing either
+; would break the other: the setup stands back while the MSI is installed
+; (and the MSI while the setup's entry exists).
+Function RefuseBesideMsi
+    System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i.r0'
+    ${If} $0 = 0
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_MSI_INSTALLED)" /SD IDOK
+        SetErrorLevel ${STATUS_MSI_INSTALLED}
+        Quit
+    ${EndIf}
+FunctionEnd
+
+; An administrator runs the uninstaller and the programs from the folder
+; later, so nobody else may change what is in it. Directly in Program Files
+; it takes that folder's rights, which are such. Anywhere else (C:\Tools,
+; say, where every user may add and change files) the folder gets rights of
+; its own before any file goes in, set with the system's icacls: nothing
+; inherited, full control for the system and administrators, read and run
+; for users. It must be a folder made here, or the one of the installed
+; version: a folder someone else made could hold files planted for an
+; administrator to run, and its maker could change its rights back. An empty
+; one is made anew. Ends the setup with status 4 when it cannot be done.
+Function LockInstallFolder
+    ${GetParent} "$INSTDIR" $0
+    ${If} $0 == "$PROGRAMFILES64"
+        Return
+    ${EndIf}
+    StrCpy $2 0
+    ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $1 != "$INSTDIR"
+    ${OrIfNot} ${FileExists} "$INSTDIR\*.*"
+        StrCpy $2 1
+        RMDir "$INSTDIR"
+        CreateDirectory "$0"
+        ; Fails when the folder is still there: not empty, or made again
+        ; by someone else since.
+        System::Call 'kernel32::CreateDirectoryW(w "$INSTDIR", p 0) i.r1'
+        ${If} $1 = 0
+            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_TAKEN)" /SD IDOK
+            SetErrorLevel ${STATUS_UNSAFE_FOLDER}
+            Quit
+        ${EndIf}
+    ${EndIf}
+    nsExec::ExecToStack '"$SYSDIR\icacls.exe" "$INSTDIR" /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX'
+    Pop $0
+    Pop $1
+    ${If} $0 != 0
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_UNSAFE)" /SD IDOK
+        RMDir "$INSTDIR"
+        SetErrorLevel ${STATUS_UNSAFE_FOLDER}
+        Quit
+    ${EndIf}
+    ; Until the rights were set, any user could add a file to the new folder.
+    ${If} $2 = 1
+        ; Past "." and "..": the first entry, or nothing.
+        FindFirst $3 $4 "$INSTDIR\*"
+        ${Do}
+            ${If} $4 != "."
+            ${AndIf} $4 != ".."
+                ${ExitDo}
+            ${EndIf}
+            FindNext $3 $4
+        ${Loop}
+        FindClose $3
+        ${If} $4 != ""
+            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_TAKEN)" /SD IDOK
+            SetErrorLevel ${STATUS_UNSAFE_FOLDER}
+            Quit
+        ${EndIf}
+    ${EndIf}
+FunctionEnd
+
+; Explorer hands the program to the shell of the desktop, which starts it
+; with the user's own rights; started from here, the program and every
+; browser it opened would run as administrator.
+Function StartAsUser
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\TARVOlister.exe"'
+FunctionEnd
 
 ; The system's own firewall command, by name and program, so that exactly the
 ; rules made here are removed. EXE is the program's file in $INSTDIR.
@@ -103,17 +234,20 @@ FunctionEnd
     Pop $1
 !macroend
 
-; Lets the units' replies reach EXE from the local subnet on any network
+; Lets the units' replies reach EXE from any address on any network
 ; profile: without a rule Windows asks on the first search, a standard user
-; cannot answer, and Cancel blocks every reply from then on. The rule of an
-; earlier install goes first, so there is always one.
+; cannot answer, and Cancel blocks every reply from then on. Any address, as
+; a search accepts a reply from any: a unit that most needs finding has an
+; address outside the PC's networks (a factory default, say), and Windows
+; lets such a reply through only for a moment after the request. The rule of
+; an earlier install goes first, so there is always one.
 !macro ALLOW_REPLIES NAME EXE
     !insertmacro NETSH_DELETE_RULE "${NAME}" "${EXE}"
-    nsExec::ExecToStack '"$SYSDIR\netsh.exe" advfirewall firewall add rule name="${NAME}" dir=in action=allow protocol=UDP localport=${REPLY_PORT} remoteip=localsubnet program="$INSTDIR\${EXE}" enable=yes profile=any'
+    nsExec::ExecToStack '"$SYSDIR\netsh.exe" advfirewall firewall add rule name="${NAME}" dir=in action=allow protocol=UDP localport=${REPLY_PORT} remoteip=any program="$INSTDIR\${EXE}" enable=yes profile=any'
     Pop $0
     Pop $1
     ${If} $0 == 0
-        !insertmacro LOG "Firewall: rule $\"${NAME}$\" added (inbound UDP ${REPLY_PORT} from the local subnet to ${EXE})."
+        !insertmacro LOG "Firewall: rule $\"${NAME}$\" added (inbound UDP ${REPLY_PORT} from any address to ${EXE})."
     ${Else}
         !insertmacro LOG "Firewall: could not add the rule $\"${NAME}$\" (netsh: $0 $1). Searches may find no unit until it is added; see the README's firewall section."
     ${EndIf}
@@ -122,6 +256,7 @@ FunctionEnd
 Function .onInit
     SetRegView 64
     SetShellVarContext all
+    Call RefuseBesideMsi
     Call RefuseWhileRunning
 FunctionEnd
 
@@ -134,6 +269,7 @@ FunctionEnd
 Section "Install"
     ; Again: it may have been started while the pages were shown.
     Call RefuseWhileRunning
+    Call LockInstallFolder
     SetOutPath "$INSTDIR"
     File "${FILES}\TARVOlister.exe"
     File "${FILES}\tarvo-find.exe"
@@ -168,8 +304,8 @@ Section "Uninstall"
     Delete "$INSTDIR\TARVOlister.exe"
     Delete "$INSTDIR\tarvo-find.exe"
     ${If} ${Errors}
-        MessageBox MB_OK|MB_ICONSTOP "A program file of ${PRODUCT} in $INSTDIR is in use and was not removed. Close it and uninstall again." /SD IDOK
-        SetErrorLevel 2
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FILE_IN_USE)" /SD IDOK
+        SetErrorLevel ${STATUS_NOT_DONE}
         Abort
     ${EndIf}
     !insertmacro NETSH_DELETE_RULE "TARVO lister (UDP ${REPLY_PORT} replies)" "TARVOlister.exe"

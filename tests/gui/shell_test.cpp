@@ -191,7 +191,8 @@ TEST(AppStartUp, SocketsThatCannotStartAreReportedWithMessage147) {
 }
 
 TEST(AppStartUp, MemoryErrorShowsABoxOnTheMainThreadAndPrintsElsewhere) {
-    wxTEST_DIALOG(CTARVOlisterApp::OnMemoryError(), ExpectAppMessage("Memory error", wxICON_NONE));
+    wxTEST_DIALOG(CTARVOlisterApp::OnMemoryError(),
+                  ExpectAppMessage("Memory error", wxICON_EXCLAMATION));
 
     testing::internal::CaptureStderr();
     std::thread worker(&CTARVOlisterApp::OnMemoryError);

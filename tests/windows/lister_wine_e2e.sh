@@ -9,6 +9,8 @@
 #     the uninstaller, a Start-menu shortcut and the uninstall entry in place;
 #   - the installed program carries its version block and a manifest that
 #     declares per-monitor DPI awareness;
+#   - started with options it does not know (--help among them: a windowed
+#     program has no console to answer in), it opens its window all the same;
 #   - it starts with its caption (exactly), its list view has exactly the
 #     extended styles 0x860 (double buffering aside) and the column widths of
 #     96 DPI; a second copy ends at once with status 0 and shows no window;
@@ -25,8 +27,8 @@
 #     after the program is killed;
 #   - at 144 and 192 DPI the columns are 150/180/450/180 and 200/240/600/240
 #     pixels and the two hint lines do not overlap;
-#   - a memory error on the search worker shows "Memory error" in a box
-#     before the program ends with status 1;
+#   - a memory error on the search worker shows "Memory error" in a box with
+#     the exclamation icon before the program ends with status 1;
 #   - the silent uninstaller removes it all.
 #
 # Usage: lister_wine_e2e.sh TARVO-UNITSIM SETUP.EXE LISTVIEW_ROWS.EXE [SCREENSHOT.png]
@@ -93,8 +95,10 @@ wine_bg /dev/null "$WIN_PROBE" idle 3600000
 KEEPER_PID=$!
 
 START_EXE="C:\\Program Files\\TARVO lister\\TARVOlister.exe"
-start_installed() { # LOG
-    wine_start_lister "$START_EXE" "$1" 400
+start_installed() { # LOG [ARG...]
+    local log=$1
+    shift
+    wine_start_lister "$START_EXE" "$log" 400 "$@"
 }
 
 # check_layout DPI COLUMN_WIDTHS: the widths read from the list view, and the
@@ -117,8 +121,8 @@ check_layout() {
     fi
 }
 
-# --- Start the installed program.
-start_installed "$WORK/lister.log"
+# --- Start the installed program, with options it does not know.
+start_installed "$WORK/lister.log" --help --no-such-option
 head=$(listview | head -n1)
 [ "$head" = $'#TARVO lister\tModel\tMAC address\tLocal URL\tFirmware Ver.' ] ||
     fail "list view: '$head'"
@@ -342,6 +346,9 @@ if wait_shown '^TARVOlister$' 300; then
     text=$(probe box-text TARVOlister || true)
     echo "lister_nomem's box says: $text"
     grep -qx 'Memory error' <<<"$text" || fault "the box \"TARVOlister\" does not say \"Memory error\": $text"
+    icon=$(probe box-icon TARVOlister || true)
+    echo "lister_nomem's box shows the icon: $icon"
+    [ "$icon" = exclamation ] || fault "the box \"Memory error\" shows the icon '$icon', not the exclamation"
     dismiss '^TARVOlister$'
 else
     fault "no box \"Memory error\" when memory ran out on the search worker"

@@ -30,7 +30,7 @@ verify() { osslsigncode verify -CAfile "$1" -in "$2" >"$WORK/verify.log" 2>&1; }
 unsigned() {
     osslsigncode remove-signature -in "$1" -out "$2" >/dev/null 2>&1 || cp "$1" "$2"
 }
-unsigned "$BUILD/bin/netsh_recorder.exe" "$WORK/a.exe"
+unsigned "$BUILD/bin/command_recorder.exe" "$WORK/a.exe"
 unsigned "$BUILD/tarvo-lister-1.0.0-x64.msi" "$WORK/a.msi"
 
 # --- No key: nothing changes, and it says so.
@@ -56,7 +56,7 @@ printf 'X' | dd of="$WORK/changed.exe" bs=1 seek=1000 conv=notrunc status=none
 echo "a throwaway key signed an .exe and an .msi (SHA-256); a changed byte fails the check"
 
 # --- A wrong password: the step fails, the file stays as it was.
-unsigned "$BUILD/bin/netsh_recorder.exe" "$WORK/b.exe"
+unsigned "$BUILD/bin/command_recorder.exe" "$WORK/b.exe"
 cp "$WORK/b.exe" "$WORK/b-before.exe"
 echo wrong >"$WORK/wrong"
 ! TARVO_SIGN_PASSWORD_FILE="$WORK/wrong" "$SIGN" "$WORK/b.exe" >/dev/null 2>&1 ||

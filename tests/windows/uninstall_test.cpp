@@ -217,16 +217,38 @@ TEST_F(UninstallTest, OnceTheUninstallerHasFinishedItsOwnFileAndFolderGoAfterItE
     RemoveDirectoryW(folder.c_str());
 }
 
+// An inheritable handle to PROCESS as the uninstaller hands itself to its
+// copy, as the number the copy is given.
+std::wstring HandedOver(HANDLE process) {
+    HANDLE handed = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), process, GetCurrentProcess(), &handed,
+                         SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0)) {
+        ADD_FAILURE() << "cannot duplicate the handle, error " << GetLastError();
+    }
+    return std::to_wstring(reinterpret_cast<std::uintptr_t>(handed));
+}
+
 TEST_F(UninstallTest, RemovesNothingButTheProgramFileOfTheUninstallerItWasHanded) {
     const std::wstring victim = m_root + L"\\victim.txt";
     HANDLE file = CreateFileW(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
-    // This process, as the uninstaller hands itself to its copy.
-    HANDLE me = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &me,
-                                SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, TRUE, 0));
-    const std::wstring meText = std::to_wstring(reinterpret_cast<std::uintptr_t>(me));
+    // Another file of the uninstaller's name, in a folder of its own.
+    const std::wstring otherFolder = m_root + L"\\other";
+    const std::wstring otherUninstaller = otherFolder + L"\\Uninstall.exe";
+    ASSERT_TRUE(CreateDirectoryW(otherFolder.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW(m_uninstall.c_str(), otherUninstaller.c_str(), TRUE));
+    // A real uninstaller's process, held before it runs a single step: only
+    // the check that FILE is that process's own file stands between it and
+    // the other files.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION held{};
+    std::wstring heldCommand = Quoted(m_uninstall) + L" /S";
+    ASSERT_TRUE(CreateProcessW(nullptr, heldCommand.data(), nullptr, nullptr, FALSE,
+                               CREATE_SUSPENDED, nullptr, nullptr, &startup, &held));
+    const std::wstring meText = HandedOver(GetCurrentProcess());
+    const std::wstring uninstallerText = HandedOver(held.hProcess);
     struct Case {
         const char* what;
         std::wstring handle;
@@ -239,6 +261,9 @@ TEST_F(UninstallTest, RemovesNothingButTheProgramFileOfTheUninstallerItWasHanded
         {"an uninstaller, not the process's", meText, m_uninstall},
         {"the process's file, not an uninstaller", meText, ModulePath()},
         {"itself", L"18446744073709551615", m_uninstall},
+        {"an uninstaller's process, and a file that is not its", uninstallerText, victim},
+        {"an uninstaller's process, and another uninstaller's file", uninstallerText,
+         otherUninstaller},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -249,8 +274,13 @@ TEST_F(UninstallTest, RemovesNothingButTheProgramFileOfTheUninstallerItWasHanded
             2);
         EXPECT_TRUE(Exists(c.file));
     }
-    CloseHandle(me);
+    TerminateProcess(held.hProcess, 0);
+    WaitForSingleObject(held.hProcess, 10000);
+    CloseHandle(held.hThread);
+    CloseHandle(held.hProcess);
     DeleteFileW(victim.c_str());
+    DeleteFileW(otherUninstaller.c_str());
+    RemoveDirectoryW(otherFolder.c_str());
 }
 
 }  // namespace

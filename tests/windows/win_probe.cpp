@@ -10,6 +10,14 @@
 //   win_probe.exe box-text TITLE      prints the texts of the visible window
 //                                     titled exactly TITLE, one a line, with
 //                                     CR and LF written as \r and \n
+//   win_probe.exe box-icon TITLE      prints which of the system's icons the
+//                                     message box titled exactly TITLE shows
+//                                     (exclamation, error, information,
+//                                     question), "none" or "other"
+//   win_probe.exe pid TITLE           prints the process id of the window
+//                                     titled exactly TITLE
+//   win_probe.exe parent EXE          prints the id of the process that
+//                                     started the running EXE (its file name)
 //   win_probe.exe windows TITLE       prints the titles of the visible
 //                                     top-level windows of the process that
 //                                     owns the window titled exactly TITLE
@@ -29,12 +37,16 @@
 // usage error.
 #include <windows.h>
 
+#include <tlhelp32.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/Terminal.h"
 #include "tests/windows/TitledWindows.h"
 
 namespace {
@@ -48,18 +60,6 @@ std::wstring Wide(const std::string& text) {
     MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), size);
     out.resize(out.size() - 1);
     return out;
-}
-
-// The arguments as the user typed them, whatever the ANSI code page is.
-std::vector<std::string> Arguments() {
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    std::vector<std::string> args;
-    for (int i = 0; i < count; ++i) {
-        args.push_back(platform::Utf8FromWide(wide[i]));
-    }
-    LocalFree(wide);
-    return args;
 }
 
 // The first of them, or null, said on standard error.
@@ -175,6 +175,148 @@ int BoxText(const std::string& title) {
     return 0;
 }
 
+// The pixels a window shows, as 32-bit BGRA rows.
+std::vector<std::uint32_t> Pixels(HDC from, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC memory = CreateCompatibleDC(from);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, from, 0, 0, SRCCOPY);
+    GdiFlush();
+    const auto* first = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(first, first + static_cast<std::size_t>(width) * height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    return pixels;
+}
+
+// What ICON looks like drawn at that size on a plain BACKGROUND.
+std::vector<std::uint32_t> Drawn(HICON icon, int width, int height, std::uint32_t background) {
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    HBRUSH brush = CreateSolidBrush(
+        RGB((background >> 16) & 0xFF, (background >> 8) & 0xFF, background & 0xFF));
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    std::vector<std::uint32_t> pixels = Pixels(memory, width, height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+// The box's icon is a static control of the icon kind; which icon it holds is
+// told by its pixels, as the handle belongs to the box's process.
+int BoxIcon(const std::string& title) {
+    HWND box = FirstTitled(title);
+    if (box == nullptr) {
+        return 2;
+    }
+    HWND control = nullptr;
+    EnumChildWindows(
+        box,
+        [](HWND child, LPARAM param) -> BOOL {
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (lstrcmpiW(name, L"Static") == 0 &&
+                (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+                *reinterpret_cast<HWND*>(param) = child;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&control));
+    RECT client{};
+    if (control == nullptr || SendMessageW(control, STM_GETICON, 0, 0) == 0 ||
+        !GetClientRect(control, &client) || client.right < 8 || client.bottom < 8) {
+        std::printf("none\n");
+        return 0;
+    }
+    const int width = client.right;
+    const int height = client.bottom;
+    // Read from the screen: Wine gives another process's window DC no pixels.
+    POINT origin{0, 0};
+    ClientToScreen(control, &origin);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+    std::vector<std::uint32_t> shown = Pixels(memory, width, height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    for (std::uint32_t& p : shown) {
+        p &= 0xFFFFFF;
+    }
+    struct Candidate {
+        const char* name;
+        LPCSTR id;
+    };
+    const Candidate candidates[] = {{"exclamation", IDI_EXCLAMATION},
+                                    {"error", IDI_ERROR},
+                                    {"information", IDI_INFORMATION},
+                                    {"question", IDI_QUESTION}};
+    const char* best = "other";
+    std::size_t fewest = shown.size() / 20 + 1;  // at most 5% of the pixels apart
+    for (const Candidate& c : candidates) {
+        std::vector<std::uint32_t> drawn = Drawn(LoadIconA(nullptr, c.id), width, height, shown[0]);
+        std::size_t apart = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            apart += (drawn[i] & 0xFFFFFF) != shown[i];
+        }
+        if (apart < fewest) {
+            fewest = apart;
+            best = c.name;
+        }
+    }
+    std::printf("%s\n", best);
+    return 0;
+}
+
+int WindowProcess(const std::string& title) {
+    HWND window = FirstTitled(title);
+    if (window == nullptr) {
+        return 2;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    std::printf("%lu\n", pid);
+    return 0;
+}
+
+int ParentOf(const std::string& exe) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int rc = 2;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && rc != 0;
+         more = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, Wide(exe).c_str()) == 0) {
+            std::printf("%lu\n", entry.th32ParentProcessID);
+            rc = 0;
+        }
+    }
+    CloseHandle(snapshot);
+    if (rc != 0) {
+        std::fprintf(stderr, "win_probe: no process %s\n", exe.c_str());
+    }
+    return rc;
+}
+
 struct ProcessWindows {
     DWORD pid;
     std::vector<std::string> titles;
@@ -279,14 +421,16 @@ int ConsoleRun(const std::string& outFile, const std::vector<std::string>& args,
 int Usage() {
     std::fprintf(stderr,
                  "usage: win_probe.exe clip-set TEXT | clip-read | clip-hold MS | box-text TITLE |"
-                 " windows TITLE | count TITLE | idle MS | console-run OUT EXE [ARG...]\n");
+                 " box-icon TITLE | pid TITLE | parent EXE | windows TITLE | count TITLE |"
+                 " idle MS | console-run OUT EXE [ARG...]\n");
     return 2;
 }
 
 }  // namespace
 
-int main() {
-    const std::vector<std::string> args = Arguments();
+int main(int argc, char** argv) {
+    // As the user typed them, whatever the ANSI code page is.
+    const std::vector<std::string> args = platform::Utf8Arguments(argc, argv);
     if (args.size() < 2) {
         return Usage();
     }
@@ -305,6 +449,15 @@ int main() {
     }
     if (command == "box-text") {
         return BoxText(args[2]);
+    }
+    if (command == "box-icon") {
+        return BoxIcon(args[2]);
+    }
+    if (command == "pid") {
+        return WindowProcess(args[2]);
+    }
+    if (command == "parent") {
+        return ParentOf(args[2]);
     }
     if (command == "windows") {
         return ListWindows(args[2]);

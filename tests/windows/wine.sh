@@ -62,14 +62,16 @@ wine_up() {
     echo "[ figure ] Wine prefix made in $(($(now_ms) - t0)) ms"
 }
 
-# wine_start_lister PATH [LOG] [STEPS]: the program at that path, its output
-# in LOG (lister.log), its main window awaited for STEPS twentieths of a second
-# (1200: Wine starts slowly on a loaded machine); sets LISTER_PID, the
-# program's own process, and WIN.
+# wine_start_lister PATH [LOG] [STEPS] [ARG...]: the program at that path with
+# those arguments, its output in LOG (lister.log), its main window awaited for
+# STEPS twentieths of a second (1200: Wine starts slowly on a loaded
+# machine); sets LISTER_PID, the program's own process, and WIN.
 wine_start_lister() {
-    wine_bg "${2:-$WORK/lister.log}" "$1"
+    local exe=$1 log=${2:-$WORK/lister.log} steps=${3:-1200}
+    shift $(($# < 3 ? $# : 3))
+    wine_bg "$log" "$exe" "$@"
     LISTER_PID=$!
-    wait_main_window "${3:-1200}"
+    wait_main_window "$steps"
 }
 
 # wait_ended STEPS: until $LISTER_PID has ended, for at most STEPS twentieths
@@ -91,29 +93,48 @@ wine_file_exit() {
     wait_ended 200 || fail "File > Exit did not end the program"
 }
 
-# install_netsh_recorder EXE: the stand-in takes the place of Wine's own
-# netsh.exe, which Wine would otherwise prefer to any file of that name.
+# install_command_recorders EXE: the stand-in (command_recorder.exe) takes the
+# place of Wine's own netsh.exe and icacls.exe, which Wine would otherwise
+# prefer to any file of those names.
 NETSH_CALLS=
-install_netsh_recorder() {
-    cp "$1" "$PREFIX/drive_c/windows/system32/netsh.exe"
-    in_wine reg add 'HKCU\Software\Wine\DllOverrides' /v netsh.exe /d native /f >/dev/null 2>&1
+ICACLS_CALLS=
+install_command_recorders() {
+    local name
+    for name in netsh icacls; do
+        cp "$1" "$PREFIX/drive_c/windows/system32/$name.exe"
+        in_wine reg add 'HKCU\Software\Wine\DllOverrides' /v "$name.exe" /d native /f >/dev/null 2>&1
+    done
     NETSH_CALLS="$PREFIX/drive_c/netsh-calls.txt"
+    ICACLS_CALLS="$PREFIX/drive_c/icacls-calls.txt"
 }
 
-# netsh_calls_since N: the stand-in's calls after the first N.
-netsh_calls_since() {
-    [ ! -f "$NETSH_CALLS" ] || tail -n +"$(($1 + 1))" "$NETSH_CALLS" | tr -d '\r'
+# expect_none_rejected LABEL: the stand-ins turned down no call, as the real
+# commands would have.
+expect_none_rejected() {
+    local name
+    for name in netsh icacls; do
+        [ ! -f "$PREFIX/drive_c/$name-rejected.txt" ] ||
+            fail "$1: the real $name would turn down: $(tr -d '\r' <"$PREFIX/drive_c/$name-rejected.txt")"
+    done
 }
-netsh_call_count() {
-    if [ -f "$NETSH_CALLS" ]; then wc -l <"$NETSH_CALLS"; else echo 0; fi
+
+# calls_since FILE N: the stand-in's calls in FILE after the first N.
+calls_since() {
+    [ ! -f "$1" ] || tail -n +"$(($2 + 1))" "$1" | tr -d '\r'
 }
+netsh_calls_since() { calls_since "$NETSH_CALLS" "$1"; }
+call_count() {
+    if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi
+}
+netsh_call_count() { call_count "$NETSH_CALLS"; }
+icacls_call_count() { call_count "$ICACLS_CALLS"; }
 
 # The netsh calls that add (add) or remove (delete) the rule of one program:
 # rule_call add|delete NAME FOLDER EXE
 rule_call() {
     local what=$1 name=$2 folder=$3 exe=$4
     if [ "$what" = add ]; then
-        echo "advfirewall firewall add rule name=\"$name\" dir=in action=allow protocol=UDP localport=12104 remoteip=localsubnet program=\"$folder\\$exe\" enable=yes profile=any"
+        echo "advfirewall firewall add rule name=\"$name\" dir=in action=allow protocol=UDP localport=12104 remoteip=any program=\"$folder\\$exe\" enable=yes profile=any"
     else
         echo "advfirewall firewall delete rule name=\"$name\" dir=in protocol=UDP localport=12104 program=\"$folder\\$exe\""
     fi
@@ -132,7 +153,8 @@ uninstall_rule_calls() {
     rule_call delete "$FIND_RULE" "$1" tarvo-find.exe
 }
 
-# expect_netsh_calls SINCE WANT LABEL: the calls after the first SINCE are WANT.
+# expect_netsh_calls SINCE WANT LABEL: the calls after the first SINCE are
+# WANT, and none was turned down.
 expect_netsh_calls() {
     local got
     got=$(netsh_calls_since "$1")
@@ -140,6 +162,41 @@ expect_netsh_calls() {
 $got
 instead of
 $2"
+    expect_none_rejected "$3"
+}
+
+# The rules the netsh calls so far leave, as NAME|PROGRAM lines, sorted: each
+# add makes one (twice, two), each delete takes all of its name and program.
+netsh_rules() {
+    netsh_calls_since 0 | awk '
+        {
+            name = prog = ""
+            if (match($0, /name="[^"]*"/)) name = substr($0, RSTART + 6, RLENGTH - 7)
+            if (match($0, /program="[^"]*"/)) prog = substr($0, RSTART + 9, RLENGTH - 10)
+        }
+        $3 == "add" { n[name "|" prog]++ }
+        $3 == "delete" { delete n[name "|" prog] }
+        END { for (k in n) for (i = 0; i < n[k]; i++) print k }' | sort
+}
+# The rules an install into FOLDER leaves.
+rules_of() {
+    printf '%s\n' "$LISTER_RULE|$1\\TARVOlister.exe" "$FIND_RULE|$1\\tarvo-find.exe" | sort
+}
+
+# The icacls call that gives FOLDER rights of its own: only the system and
+# administrators may change it, users may read and run.
+lock_call() {
+    echo "\"$1\" /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX"
+}
+# expect_icacls_calls SINCE WANT LABEL
+expect_icacls_calls() {
+    local got
+    got=$(calls_since "$ICACLS_CALLS" "$1")
+    [ "$got" = "$2" ] || fail "$3: icacls was called with
+$got
+instead of
+$2"
+    expect_none_rejected "$3"
 }
 
 # The uninstall entries that show "TARVO lister", as KEY|DisplayVersion lines.
