@@ -2,23 +2,28 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
+#include <string_view>
+#include <unordered_set>
 
+#include "cli/FindExpect.h"
+#include "cli/FindMetrics.h"
+#include "cli/FindWatch.h"
+#include "cli/OutputFile.h"
 #include "discovery/Datagram.h"
+#include "platform/Clock.h"
+#include "res/Resources.h"
 
 namespace findcli {
 
 namespace {
 
 constexpr const char* kProgram = "tarvo-find";
-constexpr const char* kSearchingText = "Searching TARVO-G20A and TARVO-57L.";
-constexpr const char* kNotFoundText =
-    "TARVO-G20A and TARVO-57L is not found. Please check these connection.";
 constexpr int kBarWidth = 28;
 
 // One line on standard error, rewritten in place while the search runs.
@@ -28,7 +33,7 @@ public:
 
     void Show(const SearchProgress& p) {
         const std::int64_t filled = p.tickLimit > 0 ? p.ticks * kBarWidth / p.tickLimit : 0;
-        std::string line = kSearchingText;
+        std::string line = res::LoadString(res::IDS_SEARCHING_G20A_57L);
         line += " [";
         line.append(static_cast<std::size_t>(filled), '#');
         line.append(static_cast<std::size_t>(kBarWidth - filled), '.');
@@ -62,10 +67,94 @@ private:
 
 std::string StatsText(const SearchOutcome& o) {
     std::ostringstream text;
-    text << "{\"interfaces\": " << o.interfaces << ", \"replies\": " << o.records
-         << ", \"units\": " << o.rows.size() << ", \"last_new_ms\": " << o.lastNewUnitMs
-         << ", \"total_ms\": " << o.elapsedMs << "}\n";
+    text << "{\"destinations\": " << o.destinations << ", \"records\": " << o.records
+         << ", \"repeats_dropped\": " << o.repeatsDropped << ", \"units\": " << o.units.size()
+         << ", \"last_new_ms\": " << o.lastNewUnitMs << ", \"total_ms\": " << o.elapsedMs << "}\n";
     return text.str();
+}
+
+constexpr const char* kMoreHelp = "Run with --help for more information.\n";
+
+// Why the search could not bind its port.
+std::string NotBoundText(const SearchOutcome& outcome, std::uint16_t port) {
+    return "cannot bind UDP port " + std::to_string(port) + ": " +
+           (outcome.addressInUse   ? std::string("another program is using it")
+            : outcome.accessDenied ? platform::AccessDeniedText()
+                                   : outcome.bindError);
+}
+
+// An interface asked for that is not there, and the names there are.
+std::string UnknownInterfaceText(const SearchOutcome& outcome) {
+    std::string text =
+        outcome.unknownIsLoopback
+            ? outcome.unknownInterface +
+                  " is the loopback interface, which is never searched: no unit answers there"
+            : "no interface named " + outcome.unknownInterface + " carries an IPv4 address";
+    text += "; the interfaces are: ";
+    for (std::size_t i = 0; i < outcome.interfaceNames.size(); ++i) {
+        text += (i > 0 ? ", " : "") + outcome.interfaceNames[i];
+    }
+    return text + (outcome.interfaceNames.empty() ? "(none)" : "");
+}
+
+std::string NoRequestSentText(const SearchOutcome& outcome) {
+    return "no request could be sent (" + outcome.sendError + "): no IPv4 network is reachable";
+}
+
+bool NoRequestSent(const SearchOutcome& outcome) {
+    return outcome.sendsOk == 0 && outcome.sendsFailed > 0;
+}
+
+// The limits that turned units away, once each: `told` keeps what a watch
+// has said already.
+void TellLimits(const SearchOutcome& outcome, std::ostream& err,
+                std::unordered_set<std::uint32_t>& toldSources, bool& toldUnitLimit) {
+    if (outcome.unitLimitReached && !toldUnitLimit) {
+        toldUnitLimit = true;
+        err << kProgram << ": unit limit reached: only the first " << outcome.maxUnits
+            << " units were kept, later ones are not listed\n";
+    }
+    for (const std::uint32_t source : outcome.sourcesOverQuota) {
+        if (toldSources.insert(source).second) {
+            err << kProgram << ": " << discovery::DottedQuad(source) << " answered for more than "
+                << outcome.maxUnitsPerSource
+                << " units; later ones from that address are not listed\n";
+        }
+    }
+}
+
+bool CheckFile(const std::string& path, const char* what, bool replaced, std::ostream& err) {
+    std::string reason;
+    if (replaced ? CanReplaceFile(path, reason) : CanWriteFile(path, reason)) {
+        return true;
+    }
+    err << kProgram << ": cannot write the " << what << " to " << path << ": " << reason << '\n';
+    return false;
+}
+
+bool WriteMetricsFile(const std::string& path, std::span<const DeviceInfo> present,
+                      std::int64_t searchMs, std::ostream& err) {
+    const std::int64_t now = platform::NowMillis();
+    std::string reason;
+    if (ReplaceFile(
+            path, [&](std::ostream& file) { WriteMetrics(file, present, searchMs, now); },
+            reason)) {
+        return true;
+    }
+    err << kProgram << ": cannot write the metrics to " << path << ": " << reason << '\n';
+    return false;
+}
+
+// Whether the arguments ask for a check against an inventory, which tells
+// even a usage error the way a monitoring plugin does.
+bool AsksForExpect(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--expect" || arg.starts_with("--expect=")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The reason of the last failed write, when the library left one.
@@ -131,7 +220,9 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         "Lists the TARVO-G20A and TARVO-57L units on the local IPv4 networks with their\n"
         "MAC address, local URL and firmware version. The search takes up to 7 seconds\n"
         "for each local network (and each --target); Ctrl+C ends it early and lists\n"
-        "what was found.",
+        "what was found. --watch keeps searching and prints what changes, --metrics\n"
+        "writes the units for Prometheus, and --expect checks them against an\n"
+        "inventory for a monitoring system.",
         kProgram);
     app.get_formatter()->column_width(16);
     app.set_version_flag("--version", std::string(kProgram) + " " + TARVO_VERSION,
@@ -151,22 +242,27 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                  "unit, one behind a slow link); the default search waits 2 s after\n"
                  "every answer. See --quiet and --timeout");
     app.add_option("--quiet", options.quietMs,
-                   "With --fast: end once no new unit has come for MS milliseconds\n"
-                   "after the last request, a fixed time instead of the answers' own")
+                   "With --fast or --watch: end once no new unit has come for MS\n"
+                   "milliseconds after the last request, a fixed time instead of the\n"
+                   "answers' own")
         ->option_text("MS")
         ->check(CLI::Range(50, 600000));
     app.add_option("--timeout", options.timeoutS,
-                   "With --fast: end after S seconds whatever comes (default 30)")
+                   "With --fast or --watch: end a search after S seconds whatever comes\n"
+                   "(default 30)")
         ->option_text("S")
         ->check(CLI::Range(1, 3600));
     app.add_option("--stats", options.statsFile,
                    "Write the search's figures as one JSON object to FILE ('-' for\n"
-                   "standard error): interfaces, replies, units, ms to the last new\n"
-                   "unit, ms in all")
+                   "standard error): destinations (the networks and targets asked),\n"
+                   "records (replies kept, repeats among them), repeats_dropped\n"
+                   "(repeats not kept once the store was full), units, ms to the last\n"
+                   "new unit, ms in all")
         ->option_text("FILE");
     app.add_flag("--stream", options.stream,
                  "Print each unit the moment it answers, as one JSON object a line\n"
-                 "(the keys of --json), then the line {\"done\": true, \"units\": N}");
+                 "(the keys of --json), then the line {\"done\": true, \"units\": N};\n"
+                 "with --watch, each event as one JSON object a line");
     std::vector<std::string> targetTexts;
     app.add_option("--target", targetTexts,
                    "Send the request to A.B.C.D (a unit's own address) or to the\n"
@@ -183,13 +279,50 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                    "Ask only on the local interface NAME (e.g. eth0, or an address's\n"
                    "label such as eth0:1); repeat for more. Loopback is never asked")
         ->option_text("NAME");
+    app.add_option("--watch", options.watchS,
+                   "Search again every SECONDS (at least 2) with the quick search, from\n"
+                   "the same port, and print only what changes, one line an event:\n"
+                   "'+ MODEL MAC URL FIRMWARE' for a unit that appeared, '-' for one\n"
+                   "gone, '~' with the new values for one whose address, model or\n"
+                   "firmware changed ('-' stands for an empty URL). With --stream, one\n"
+                   "JSON object an event: event (appeared, changed, gone), time (UTC),\n"
+                   "the keys of --json, and for a change before. Ctrl+C or SIGTERM\n"
+                   "ends it once the current round's output is whole")
+        ->option_text("SECONDS")
+        ->check(CLI::Range(kMinWatchSeconds, 86400));
+    app.add_option("--gone-after", options.goneAfter,
+                   "With --watch: a unit is gone once it missed N searches in a row\n"
+                   "(default 3), so that one lost answer does not make it flap")
+        ->option_text("N")
+        ->check(CLI::Range(1, 1000));
+    app.add_option("--metrics", options.metricsFile,
+                   "After each search, write the units present to FILE in Prometheus'\n"
+                   "text format, for node_exporter's textfile collector: tarvo_unit_up\n"
+                   "labelled by mac, model, ip and firmware, tarvo_units,\n"
+                   "tarvo_search_duration_seconds, tarvo_last_search_timestamp_seconds.\n"
+                   "Written to a hidden file in the same folder and renamed over FILE")
+        ->option_text("FILE");
+    app.add_option("--expect", options.expectFile,
+                   "Check the units against FILE, an earlier --json output, as a\n"
+                   "monitoring plugin: one search, a status line with performance data,\n"
+                   "details below, and the plugin's exit status (below)")
+        ->option_text("FILE");
     app.footer(
         "Exit status: 0 when at least one unit was listed, 1 when none was,\n"
         "2 for a usage error, 3 when UDP port 12104 cannot be bound, 4 when\n"
-        "the list or the --stats file could not be written.");
+        "the output, the --stats file or the --metrics file could not be\n"
+        "written (a full disk, a closed file, a reader of the output that has\n"
+        "gone, such as head -1 once it has its line). With --watch: 0 once\n"
+        "Ctrl+C or SIGTERM has ended it, and 2, 3 and 4 as above.\n"
+        "\n"
+        "With --expect, the statuses of a monitoring plugin instead: 0 OK when\n"
+        "every unit of the inventory answered as recorded; 1 WARNING for units\n"
+        "not in the inventory, or changed in model, address or firmware; 2\n"
+        "CRITICAL when a unit of the inventory did not answer (each named);\n"
+        "3 UNKNOWN when the inventory cannot be read, the options are wrong,\n"
+        "or the search cannot run (the port is held, no network is up).");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
-        return std::string(kProgram) + ": " + e.what() +
-               "\nRun with --help for more information.\n";
+        return std::string(kProgram) + ": " + e.what() + "\n" + kMoreHelp;
     });
     try {
         app.parse(argc, argv);
@@ -197,22 +330,41 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         const int status = app.exit(e, out, err);
         return status == 0 ? 0 : kExitUsage;
     }
-    if ((json || options.stream) && csv) {
-        err << kProgram << ": " << (json ? "--json" : "--stream")
-            << " and --csv cannot be used together\n"
-            << "Run with --help for more information.\n";
-        return kExitUsage;
+    const auto given = [&app](const char* name) { return app.count(name) > 0; };
+    // Pairs that cannot go together, the first given of each named first.
+    const std::pair<const char*, const char*> refused[] = {
+        {"--json", "--csv"},      {"--stream", "--csv"},     {"--json", "--stream"},
+        {"--watch", "--json"},    {"--watch", "--csv"},      {"--watch", "--stats"},
+        {"--expect", "--watch"},  {"--expect", "--json"},    {"--expect", "--csv"},
+        {"--expect", "--stream"}, {"--expect", "--metrics"}, {"--expect", "--stats"},
+    };
+    for (const auto& [a, b] : refused) {
+        if (given(a) && given(b)) {
+            err << kProgram << ": " << a << " and " << b << " cannot be used together\n"
+                << kMoreHelp;
+            return kExitUsage;
+        }
     }
     for (const std::string& text : targetTexts) {
         options.targets.push_back(*ParseTarget(text));
     }
-    if (!options.fast) {
+    if (!options.fast && !given("--watch")) {
         for (const char* name : {"--quiet", "--timeout"}) {
-            if (app.count(name) > 0) {
-                err << kProgram << ": " << name << " needs --fast\n"
-                    << "Run with --help for more information.\n";
+            if (given(name)) {
+                err << kProgram << ": " << name << " needs --fast or --watch\n" << kMoreHelp;
                 return kExitUsage;
             }
+        }
+    }
+    if (given("--gone-after") && !given("--watch")) {
+        err << kProgram << ": --gone-after needs --watch\n" << kMoreHelp;
+        return kExitUsage;
+    }
+    for (const auto& [name, file] : {std::pair{"--metrics", &options.metricsFile},
+                                     std::pair{"--expect", &options.expectFile}}) {
+        if (given(name) && file->empty()) {
+            err << kProgram << ": " << name << " needs a file name\n" << kMoreHelp;
+            return kExitUsage;
         }
     }
     if (json) {
@@ -223,34 +375,170 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
     return options;
 }
 
+int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
+             std::ostream& err) {
+    search.quick = true;
+    search.progress = nullptr;
+    search.newUnit = nullptr;
+    const auto stopped = [&search] { return search.interrupted && search.interrupted(); };
+    CFindSearch searcher(search);
+    CUnitWatch units(watch.goneAfter);
+    std::unordered_set<std::uint32_t> toldSources;
+    bool toldUnitLimit = false;
+    bool toldWatchLimit = false;
+    bool sendsFailing = false;
+    std::int64_t nextStart = platform::SteadyMillis();
+    for (std::int64_t round = 0; watch.rounds == 0 || round < watch.rounds; ++round) {
+        // The wait between searches sees a stop within a tenth of a second.
+        for (std::int64_t now = platform::SteadyMillis(); now < nextStart;
+             now = platform::SteadyMillis()) {
+            if (stopped()) {
+                return kExitFound;
+            }
+            platform::SleepMs(static_cast<int>(std::min<std::int64_t>(100, nextStart - now)));
+        }
+        if (stopped()) {
+            return kExitFound;
+        }
+        const std::int64_t started = platform::SteadyMillis();
+        // The names asked for must be there at the start; later a network that
+        // is down only asks nothing, and its units go.
+        const SearchOutcome outcome = searcher.Run(round == 0);
+        switch (outcome.end) {
+            case SearchEnd::kNotBound:
+                err << kProgram << ": " << NotBoundText(outcome, search.localPort) << '\n';
+                return kExitPortInUse;
+            case SearchEnd::kUnknownInterface:
+                err << kProgram << ": " << UnknownInterfaceText(outcome) << '\n' << kMoreHelp;
+                return kExitUsage;
+            case SearchEnd::kInterrupted:
+                // Half a round's answers would make units look gone.
+                return kExitFound;
+            default:
+                break;
+        }
+        TellLimits(outcome, err, toldSources, toldUnitLimit);
+        // A network that is down is told once, and again once requests go out.
+        const bool failing = NoRequestSent(outcome) || outcome.end == SearchEnd::kNothingToAsk;
+        if (failing != sendsFailing) {
+            sendsFailing = failing;
+            err << kProgram << ": "
+                << (!failing ? std::string("requests are sent again")
+                    : outcome.end == SearchEnd::kNothingToAsk
+                        ? std::string("no interface asked for carries an IPv4 address now")
+                        : NoRequestSentText(outcome))
+                << '\n';
+        }
+        const std::vector<WatchEvent> events = units.Round(outcome.units);
+        if (units.UnitLimitReached() && !toldWatchLimit) {
+            toldWatchLimit = true;
+            err << kProgram << ": unit limit reached: only " << CDataManage::kMaxUnits
+                << " units are watched, later ones are not\n";
+        }
+        const std::int64_t time = platform::NowMillis();
+        for (const WatchEvent& event : events) {
+            out << (watch.stream ? FormatEventJson(event, time) : FormatEventLine(event));
+        }
+        int writeError = 0;
+        if (!FlushOk(out, writeError)) {
+            err << kProgram << ": cannot write the events" << ErrnoSuffix(writeError) << '\n';
+            return kExitOutputError;
+        }
+        if (!watch.metricsFile.empty() &&
+            !WriteMetricsFile(watch.metricsFile, units.Present(), outcome.elapsedMs, err)) {
+            return kExitOutputError;
+        }
+        if (watch.afterRound) {
+            watch.afterRound(round);
+        }
+        // Searches never overlap: one that ran past the next start is followed at once.
+        nextStart = std::max(started + watch.intervalMs, platform::SteadyMillis());
+    }
+    return kExitFound;
+}
+
+namespace {
+
+int RunExpect(const FindOptions& options, const FindEnvironment& env, std::ostream& out,
+              std::ostream& err) {
+    const auto unknown = [&out](const std::string& why) {
+        out << UnknownStatusLine(why) << std::flush;
+        return kPluginUnknown;
+    };
+    std::ifstream file(options.expectFile);
+    if (!file) {
+        return unknown("cannot read the inventory " + options.expectFile + ErrnoSuffix(errno));
+    }
+    std::string why;
+    const auto inventory = ReadInventory(file, why);
+    if (!inventory) {
+        return unknown("the inventory " + options.expectFile + " cannot be used: " + why);
+    }
+    SearchConfig config = env.search;
+    config.quick = options.fast;
+    config.quickTiming.quietMs = options.quietMs;
+    config.quickTiming.timeoutMs = options.timeoutS * 1000;
+    config.interfaces = options.interfaces;
+    config.targets = options.targets;
+    CProgressLine progress(err);
+    if (env.showProgress) {
+        config.progress = [&progress](const SearchProgress& p) { progress.Show(p); };
+    }
+    const SearchOutcome outcome = RunSearch(config);
+    progress.Clear();
+    switch (outcome.end) {
+        case SearchEnd::kNotBound:
+            return unknown(NotBoundText(outcome, config.localPort));
+        case SearchEnd::kUnknownInterface:
+            return unknown(UnknownInterfaceText(outcome));
+        case SearchEnd::kInterrupted:
+            return unknown("the search was interrupted");
+        default:
+            break;
+    }
+    if (NoRequestSent(outcome)) {
+        return unknown(NoRequestSentText(outcome));
+    }
+    const ExpectReport report = CompareWithInventory(*inventory, outcome.units);
+    out << report.text;
+    int writeError = 0;
+    if (!FlushOk(out, writeError)) {
+        err << kProgram << ": cannot write the result" << ErrnoSuffix(writeError) << '\n';
+        return kPluginUnknown;
+    }
+    return report.status;
+}
+
+}  // namespace
+
 int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
             const FindEnvironment& env) {
-    const auto parsed = ParseFindArgs(argc, argv, out, err);
+    const bool expect = AsksForExpect(argc, argv);
+    std::ostringstream usage;
+    const auto parsed = ParseFindArgs(argc, argv, out, expect ? usage : err);
     if (const int* status = std::get_if<int>(&parsed)) {
+        if (expect && *status == kExitUsage) {
+            // A plugin tells everything on its status line, a wrong option too.
+            const std::string message = usage.str();
+            err << message;
+            out << UnknownStatusLine(message.substr(0, message.find('\n'))) << std::flush;
+            return kPluginUnknown;
+        }
         return *status;
     }
     const FindOptions& options = std::get<FindOptions>(parsed);
+    if (!options.expectFile.empty()) {
+        return RunExpect(options, env, out, err);
+    }
 
     // Tried before the search, so that a path that cannot be written costs the
-    // user no search; written only at the end, so that a run that ends early
+    // user no search, and without making or changing anything there; the
+    // figures are written only at the end, so that a run that ends early
     // leaves an earlier file as it was.
     const bool statsToFile = !options.statsFile.empty() && options.statsFile != "-";
-    if (statsToFile) {
-        std::error_code ignored;
-        const bool existed = std::filesystem::exists(options.statsFile, ignored);
-        errno = 0;
-        std::ofstream probe(options.statsFile, std::ios::app);
-        const int error = errno;
-        const bool writable = static_cast<bool>(probe);
-        probe.close();
-        if (!existed) {
-            std::filesystem::remove(options.statsFile, ignored);
-        }
-        if (!writable) {
-            err << kProgram << ": cannot write the figures to " << options.statsFile
-                << ErrnoSuffix(error) << '\n';
-            return kExitOutputError;
-        }
+    if ((statsToFile && !CheckFile(options.statsFile, "figures", false, err)) ||
+        (!options.metricsFile.empty() && !CheckFile(options.metricsFile, "metrics", true, err))) {
+        return kExitOutputError;
     }
 
     SearchConfig config = env.search;
@@ -259,11 +547,34 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     config.quickTiming.timeoutMs = options.timeoutS * 1000;
     config.interfaces = options.interfaces;
     config.targets = options.targets;
+
+    if (options.watchS > 0) {
+        if (env.catchTerminate) {
+            env.catchTerminate();
+        }
+        WatchSettings watch;
+        watch.intervalMs = options.watchS * 1000;
+        watch.goneAfter = options.goneAfter;
+        watch.stream = options.stream;
+        watch.metricsFile = options.metricsFile;
+        return RunWatch(watch, config, out, err);
+    }
+
+    // Set on the worker thread when a streamed line cannot be written: the
+    // search then ends at once, as nobody reads what it would find.
+    std::atomic<bool> streamFailed{false};
+    std::atomic<int> streamError{0};
     if (options.stream) {
         // The worker thread writes here; this thread reads `out` again only
         // after the search has stopped.
-        config.newUnit = [&out](const discovery::ResultRow& row) {
-            out << FormatJsonLine(row) << std::flush;
+        config.newUnit = [&out, &streamFailed, &streamError](const discovery::ResultRow& row) {
+            errno = 0;
+            if (!(out << FormatJsonLine(row) << std::flush) && !streamFailed.exchange(true)) {
+                streamError.store(errno);
+            }
+        };
+        config.interrupted = [&streamFailed, interrupted = env.search.interrupted] {
+            return streamFailed.load() || (interrupted && interrupted());
         };
     }
     CProgressLine progress(err);
@@ -276,52 +587,36 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     progress.Clear();
 
     if (outcome.end == SearchEnd::kNotBound) {
-        err << kProgram << ": cannot bind UDP port " << config.localPort << ": "
-            << (outcome.addressInUse   ? "another program is using it"
-                : outcome.accessDenied ? platform::AccessDeniedText()
-                                       : outcome.bindError)
-            << '\n';
+        err << kProgram << ": " << NotBoundText(outcome, config.localPort) << '\n';
         return kExitPortInUse;
     }
     if (outcome.end == SearchEnd::kUnknownInterface) {
-        if (outcome.unknownIsLoopback) {
-            err << kProgram << ": " << outcome.unknownInterface
-                << " is the loopback interface, which is never searched: no unit answers there";
-        } else {
-            err << kProgram << ": no interface named " << outcome.unknownInterface
-                << " carries an IPv4 address";
-        }
-        err << "; the interfaces are: ";
-        for (std::size_t i = 0; i < outcome.interfaceNames.size(); ++i) {
-            err << (i > 0 ? ", " : "") << outcome.interfaceNames[i];
-        }
-        err << (outcome.interfaceNames.empty() ? "(none)\n" : "\n")
-            << "Run with --help for more information.\n";
+        err << kProgram << ": " << UnknownInterfaceText(outcome) << '\n' << kMoreHelp;
         return kExitUsage;
     }
-    if (outcome.end == SearchEnd::kInterrupted) {
+    if (outcome.end == SearchEnd::kInterrupted && !streamFailed.load()) {
         err << kProgram << ": search interrupted\n";
     }
-    if (outcome.unitLimitReached) {
-        err << kProgram << ": unit limit reached: only the first " << outcome.maxUnits
-            << " units were kept, later ones are not listed\n";
-    }
-    for (const std::uint32_t source : outcome.sourcesOverQuota) {
-        err << kProgram << ": " << discovery::DottedQuad(source) << " answered for more than "
-            << outcome.maxUnitsPerSource << " units; later ones from that address are not listed\n";
-    }
-    if (outcome.sendsOk == 0 && outcome.sendsFailed > 0) {
-        err << kProgram << ": no request could be sent (" << outcome.sendError
-            << "): no IPv4 network is reachable\n";
+    std::unordered_set<std::uint32_t> toldSources;
+    bool toldUnitLimit = false;
+    TellLimits(outcome, err, toldSources, toldUnitLimit);
+    if (NoRequestSent(outcome)) {
+        err << kProgram << ": " << NoRequestSentText(outcome) << '\n';
     }
     if (options.stream) {
-        out << FormatStreamEnd(outcome.rows.size());
+        out << FormatStreamEnd(outcome.units.size());
     } else {
-        out << FormatRows(outcome.rows, options.format);
+        WriteRows(out, outcome.units, options.format);
     }
     int writeError = 0;
     if (!FlushOk(out, writeError)) {
-        err << kProgram << ": cannot write the list" << ErrnoSuffix(writeError) << '\n';
+        // A line the worker could not write holds the reason.
+        err << kProgram << ": cannot write the list"
+            << ErrnoSuffix(streamFailed.load() ? streamError.load() : writeError) << '\n';
+        return kExitOutputError;
+    }
+    if (!options.metricsFile.empty() &&
+        !WriteMetricsFile(options.metricsFile, outcome.units, outcome.elapsedMs, err)) {
         return kExitOutputError;
     }
     if (statsToFile) {
@@ -337,8 +632,8 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     } else if (options.statsFile == "-") {
         err << StatsText(outcome);
     }
-    if (outcome.rows.empty()) {
-        err << kProgram << ": " << kNotFoundText << '\n';
+    if (outcome.units.empty()) {
+        err << kProgram << ": " << res::LoadString(res::IDS_NOT_FOUND_G20A_57L) << '\n';
         return kExitNoneFound;
     }
     return kExitFound;

@@ -1,6 +1,8 @@
 // tarvo-find: lists the TARVO units on the local networks from the command line.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -18,6 +20,10 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitPortInUse = 3;
 inline constexpr int kExitOutputError = 4;
 
+// The shortest --watch interval: a quick search takes up to 1.5 s of quiet.
+inline constexpr int kMinWatchSeconds = 2;
+inline constexpr int kDefaultGoneAfter = 3;
+
 struct FindOptions {
     OutputFormat format = OutputFormat::kTable;
     bool fast = false;
@@ -27,6 +33,10 @@ struct FindOptions {
     bool stream = false;    // one JSON line per unit as it comes
     std::vector<std::string> interfaces;
     std::vector<AddrEntry> targets;
+    int watchS = 0;  // with --watch: the seconds from one search's start to the next
+    int goneAfter = kDefaultGoneAfter;
+    std::string metricsFile;
+    std::string expectFile;  // with --expect: the inventory
 };
 
 // "A.B.C.D" (that address, mask all ones) or "A.B.C.D/P" (the subnet's
@@ -42,11 +52,32 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                                              std::ostream& err);
 
 // What the program's surroundings give it: the search settings (the interrupt
-// flag among them) and whether standard error is a terminal.
+// flag among them), whether standard error is a terminal, and how a watch
+// also takes a polite kill as its stop.
 struct FindEnvironment {
     SearchConfig search;
     bool showProgress = false;
+    std::function<void()> catchTerminate;
 };
+
+// A watch: quick searches on a schedule from one socket, printing only what
+// changed and writing the metrics file after each.
+struct WatchSettings {
+    int intervalMs = kMinWatchSeconds * 1000;  // from one search's start to the next
+    int goneAfter = kDefaultGoneAfter;
+    bool stream = false;      // the events as NDJSON instead of "+ ..." lines
+    std::string metricsFile;  // none when empty
+    std::int64_t rounds = 0;  // 0: until a stop; tests and the soak give a number
+    // After each round's events and metrics are written (the soak's figures).
+    std::function<void(std::int64_t round)> afterRound;
+};
+
+// Runs until `search.interrupted` tells it to stop, which ends it between
+// rounds or cuts the current search short; a round cut short reports nothing.
+// Returns 0 then, 2 when an interface asked for is not there at the start, 3
+// when the port cannot be bound, 4 when the events or the metrics cannot be
+// written.
+int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out, std::ostream& err);
 
 // The whole program; returns its exit status.
 int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& err,

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstddef>
+#include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "discovery/Datagram.h"
@@ -22,8 +23,8 @@ std::array<const std::string*, kColumns> Cells(const ResultRow& row) {
     return {&row.model, &row.mac, &row.url, &row.firmware};
 }
 
-void AppendLine(std::string& out, const std::array<std::string_view, kColumns>& cells,
-                const std::array<std::size_t, kColumns>& widths) {
+void WriteLine(std::ostream& out, const std::array<std::string_view, kColumns>& cells,
+               const std::array<std::size_t, kColumns>& widths) {
     std::string line;
     for (std::size_t c = 0; c < kColumns; ++c) {
         if (c > 0) {
@@ -34,8 +35,8 @@ void AppendLine(std::string& out, const std::array<std::string_view, kColumns>& 
     }
     // Padding after the last text is noise to anyone who copies the output.
     line.erase(line.find_last_not_of(' ') + 1);
-    out += line;
-    out += '\n';
+    line += '\n';
+    out << line;
 }
 
 // Quotes a field only when it holds a character that CSV gives a meaning.
@@ -65,36 +66,93 @@ nlohmann::ordered_json RowObject(const ResultRow& row) {
     };
 }
 
-}  // namespace
-
-std::string FormatTable(const std::vector<ResultRow>& rows) {
-    if (rows.empty()) {
-        return {};
+// Row `i` of a list, made when it is asked for.
+template <typename RowAt>
+void WriteTable(std::ostream& out, std::size_t count, const RowAt& rowAt) {
+    if (count == 0) {
+        return;
     }
     std::array<std::size_t, kColumns> widths{};
     for (std::size_t c = 0; c < kColumns; ++c) {
         widths[c] = std::char_traits<char>::length(kHeadings[c]);
     }
-    for (const ResultRow& row : rows) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const ResultRow row = rowAt(i);
         const auto cells = Cells(row);
         for (std::size_t c = 0; c < kColumns; ++c) {
             widths[c] = std::max(widths[c], cells[c]->size());
         }
     }
-    std::string out;
-    AppendLine(out, {kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3]}, widths);
-    for (const ResultRow& row : rows) {
-        AppendLine(out, {row.model, row.mac, row.url, row.firmware}, widths);
+    WriteLine(out, {kHeadings[0], kHeadings[1], kHeadings[2], kHeadings[3]}, widths);
+    for (std::size_t i = 0; i < count; ++i) {
+        const ResultRow row = rowAt(i);
+        WriteLine(out, {row.model, row.mac, row.url, row.firmware}, widths);
     }
-    return out;
 }
 
-std::string FormatJson(const std::vector<ResultRow>& rows) {
-    nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const ResultRow& row : rows) {
-        array.push_back(RowObject(row));
+// The same bytes as the whole array's dump(2): each object indented one step.
+template <typename RowAt>
+void WriteJson(std::ostream& out, std::size_t count, const RowAt& rowAt) {
+    out << '[';
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string object = "  " + RowObject(rowAt(i)).dump(2);
+        for (std::size_t nl = object.find('\n'); nl != std::string::npos;
+             nl = object.find('\n', nl + 1)) {
+            object.insert(nl + 1, "  ");
+        }
+        out << (i == 0 ? "\n" : ",\n") << object;
     }
-    return array.dump(2) + "\n";
+    out << (count > 0 ? "\n]\n" : "]\n");
+}
+
+template <typename RowAt>
+void WriteCsv(std::ostream& out, std::size_t count, const RowAt& rowAt) {
+    out << "model,mac,ip,url,firmware\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        const ResultRow row = rowAt(i);
+        out << CsvField(row.model) + ',' + CsvField(row.mac) + ',' +
+                   CsvField(discovery::DottedQuad(row.address)) + ',' + CsvField(row.url) + ',' +
+                   CsvField(row.firmware) + '\n';
+    }
+}
+
+template <typename RowAt>
+void Write(std::ostream& out, std::size_t count, const RowAt& rowAt, OutputFormat format) {
+    switch (format) {
+        case OutputFormat::kJson:
+            WriteJson(out, count, rowAt);
+            return;
+        case OutputFormat::kCsv:
+            WriteCsv(out, count, rowAt);
+            return;
+        case OutputFormat::kTable:
+            break;
+    }
+    WriteTable(out, count, rowAt);
+}
+
+// Each event's sign in the table form and its name in JSON, in the order of WatchEventKind.
+struct EventWords {
+    const char* sign;
+    const char* name;
+};
+constexpr EventWords kEventWords[] = {{"+", "appeared"}, {"~", "changed"}, {"-", "gone"}};
+
+const EventWords& WordsOf(WatchEventKind kind) {
+    return kEventWords[static_cast<std::size_t>(kind)];
+}
+
+}  // namespace
+
+void WriteRows(std::ostream& out, std::span<const DeviceInfo> units, OutputFormat format) {
+    Write(
+        out, units.size(), [units](std::size_t i) { return discovery::MakeResultRow(units[i]); },
+        format);
+}
+
+void WriteRows(std::ostream& out, std::span<const ResultRow> rows, OutputFormat format) {
+    Write(
+        out, rows.size(), [rows](std::size_t i) -> const ResultRow& { return rows[i]; }, format);
 }
 
 std::string FormatJsonLine(const ResultRow& row) {
@@ -106,26 +164,38 @@ std::string FormatStreamEnd(std::size_t units) {
     return end.dump() + "\n";
 }
 
-std::string FormatCsv(const std::vector<ResultRow>& rows) {
-    std::string out = "model,mac,ip,url,firmware\n";
-    for (const ResultRow& row : rows) {
-        out += CsvField(row.model) + ',' + CsvField(row.mac) + ',' +
-               CsvField(discovery::DottedQuad(row.address)) + ',' + CsvField(row.url) + ',' +
-               CsvField(row.firmware) + '\n';
-    }
-    return out;
+std::string FormatEventLine(const WatchEvent& event) {
+    const ResultRow row = discovery::MakeResultRow(event.unit);
+    return std::string(WordsOf(event.kind).sign) + ' ' + row.model + ' ' + row.mac + ' ' +
+           (row.url.empty() ? "-" : row.url) + ' ' + row.firmware + '\n';
 }
 
-std::string FormatRows(const std::vector<ResultRow>& rows, OutputFormat format) {
-    switch (format) {
-        case OutputFormat::kJson:
-            return FormatJson(rows);
-        case OutputFormat::kCsv:
-            return FormatCsv(rows);
-        case OutputFormat::kTable:
-            break;
+std::string FormatEventJson(const WatchEvent& event, std::int64_t unixMs) {
+    nlohmann::ordered_json line = {{"event", WordsOf(event.kind).name},
+                                   {"time", Rfc3339Utc(unixMs)}};
+    const nlohmann::ordered_json unit = RowObject(discovery::MakeResultRow(event.unit));
+    for (const auto& item : unit.items()) {
+        line[item.key()] = item.value();
     }
-    return FormatTable(rows);
+    if (event.kind == WatchEventKind::kChanged) {
+        line["before"] = RowObject(discovery::MakeResultRow(event.before));
+    }
+    return line.dump() + "\n";
+}
+
+std::string Rfc3339Utc(std::int64_t unixMs) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> t{milliseconds(unixMs)};
+    const sys_days day = floor<days>(t);
+    const year_month_day date(day);
+    const hh_mm_ss<milliseconds> time(t - day);
+    char text[32];
+    std::snprintf(
+        text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+        static_cast<int>(time.seconds().count()), static_cast<int>(time.subseconds().count()));
+    return text;
 }
 
 }  // namespace findcli

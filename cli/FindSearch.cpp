@@ -74,7 +74,7 @@ std::int64_t LastNewUnitTime(const CDataManage& store, const std::vector<std::in
 
 bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> table,
                         std::span<const AddrEntry> rawTable, std::vector<AddrEntry>& chosen,
-                        SearchOutcome& outcome) {
+                        SearchOutcome& outcome, bool skipMissingNames) {
     const auto nameOf = [&config](std::uint32_t index) {
         return config.interfaceName ? config.interfaceName(index) : platform::InterfaceName(index);
     };
@@ -102,8 +102,9 @@ bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> t
             return std::find(own.begin(), own.end(), name) != own.end();
         };
         for (const std::string& wanted : config.interfaces) {
-            if (std::none_of(names.begin(), names.end(),
-                             [&](const auto& own) { return answersTo(own, wanted); })) {
+            if (!skipMissingNames && std::none_of(names.begin(), names.end(), [&](const auto& own) {
+                    return answersTo(own, wanted);
+                })) {
                 outcome.unknownInterface = wanted;
                 outcome.unknownIsLoopback =
                     std::any_of(rawTable.begin(), rawTable.end(), [&](const AddrEntry& e) {
@@ -129,74 +130,86 @@ bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> t
             }
         }
     }
-    // A target asked twice, or one whose requests an interface already sends,
-    // would only lengthen the search.
-    std::unordered_set<std::uint32_t> asked;
-    for (const AddrEntry& e : chosen) {
-        asked.insert(discovery::DirectedBroadcast(e));
-    }
-    std::vector<AddrEntry> expanded;
+    // Two addresses in one subnet, a target asked twice, or one whose requests
+    // an interface already sends would ask the same units again and only
+    // lengthen the search. (The desktop program keeps its pass per address.)
     for (const AddrEntry& target : config.targets) {
-        ExpandTarget(target, expanded);
+        ExpandTarget(target, chosen);
     }
-    for (const AddrEntry& target : expanded) {
-        if (asked.insert(discovery::DirectedBroadcast(target)).second) {
-            chosen.push_back(target);
-        }
-    }
+    std::unordered_set<std::uint32_t> asked;
+    std::erase_if(chosen, [&asked](const AddrEntry& e) {
+        return !asked.insert(discovery::DirectedBroadcast(e)).second;
+    });
     return true;
 }
 
-SearchOutcome RunSearch(const SearchConfig& config) {
-    SearchOutcome outcome;
-    CDataManage store;
-    if (config.maxUnits > 0) {
-        store.SetLimits(config.maxUnits, config.maxRecords, config.maxUnitsPerSource);
+CFindSearch::CFindSearch(SearchConfig config) : m_config(std::move(config)) {
+    const int maxUnits = m_config.maxUnits > 0 ? m_config.maxUnits : CDataManage::kMaxUnits;
+    const int maxRecords = m_config.maxRecords > 0 ? m_config.maxRecords : CDataManage::kMaxRecords;
+    const int perSource = m_config.maxUnitsPerSource > 0 ? m_config.maxUnitsPerSource
+                                                         : CDataManage::kMaxUnitsPerSource;
+    m_store.SetLimits(maxUnits, maxRecords, perSource);
+}
+
+CFindSearch::~CFindSearch() {
+    // The worker reads the destinations and writes the store until it ends.
+    if (m_reply) {
+        m_reply->StopSearch();
     }
+}
+
+SearchOutcome CFindSearch::Run(bool namesMustExist) {
+    const SearchConfig& config = m_config;
+    SearchOutcome outcome;
     platform::IAddrTableSource& source =
         config.addrSource != nullptr ? *config.addrSource : platform::SystemAddrTable();
     CLocalAddrTable table(source);
     std::int32_t tableCount = 0;
     AddrEntry* tableEntries = nullptr;
     table.Enumerate(tableCount, tableEntries);
-    std::vector<AddrEntry> destinations;
     const std::span<const AddrEntry> tableRows(tableEntries, static_cast<std::size_t>(tableCount));
     // The loopback interface is worth naming only to a user who asked for interfaces.
-    const std::vector<AddrEntry> raw =
-        config.interfaces.empty() ? std::vector<AddrEntry>{} : ReadRawTable(source);
-    if (!ChooseDestinations(config, tableRows, raw, destinations, outcome)) {
+    const std::vector<AddrEntry> raw = config.interfaces.empty() || !namesMustExist
+                                           ? std::vector<AddrEntry>{}
+                                           : ReadRawTable(source);
+    if (!ChooseDestinations(config, tableRows, raw, m_destinations, outcome, !namesMustExist)) {
         outcome.end = SearchEnd::kUnknownInterface;
         return outcome;
     }
-    ReplyOptions options;
-    options.localPort = config.localPort;
-    options.unitPort = config.unitPort;
-    if (config.newUnit) {
-        options.onNewUnit = [&config](const DeviceInfo& info) {
-            for (const discovery::ResultRow& row :
-                 discovery::MakeResultRows(std::span<const DeviceInfo>(&info, 1))) {
-                config.newUnit(row);
-            }
-        };
-    }
-    // Declared after the destinations: the worker reads them until it ends.
-    CReply reply(store, options);
-    if (!reply.IsBound()) {
-        // Read at once: the reason belongs to the failed bind on this thread.
-        outcome.addressInUse = platform::LastErrorWasAddressInUse();
-        outcome.accessDenied = platform::LastErrorWasAccessDenied();
-        outcome.bindError = platform::LastSocketErrorText();
+    if (m_destinations.empty() && !config.interfaces.empty()) {
+        // The interfaces asked for are down: the limited broadcast would reach others.
+        outcome.end = SearchEnd::kNothingToAsk;
         return outcome;
     }
+    if (!m_reply) {
+        ReplyOptions options;
+        options.localPort = config.localPort;
+        options.unitPort = config.unitPort;
+        if (config.newUnit) {
+            options.onNewUnit = [this](const DeviceInfo& info) {
+                m_config.newUnit(discovery::MakeResultRow(info));
+            };
+        }
+        m_reply = std::make_unique<CReply>(m_store, options);
+        if (!m_reply->IsBound()) {
+            // Read at once: the reason belongs to the failed bind on this thread.
+            outcome.addressInUse = platform::LastErrorWasAddressInUse();
+            outcome.accessDenied = platform::LastErrorWasAccessDenied();
+            outcome.bindError = platform::LastSocketErrorText();
+            m_reply.reset();
+            return outcome;
+        }
+    }
+    CReply& reply = *m_reply;
 
     // Only a machine with no interface and no target chooses nothing; the
     // worker then sends to the limited broadcast, as it always has.
-    const auto count = static_cast<std::int32_t>(destinations.size());
-    if (destinations.empty()) {
-        destinations.push_back(AddrEntry{});
+    const auto count = static_cast<std::int32_t>(m_destinations.size());
+    if (m_destinations.empty()) {
+        m_destinations.push_back(AddrEntry{});
     }
-    const AddrEntry* entries = destinations.data();
-    outcome.interfaces = count;
+    const AddrEntry* entries = m_destinations.data();
+    outcome.destinations = count;
     // Not cut to 16 bits: a machine with very many interfaces gets its whole budget.
     outcome.tickLimit = std::int64_t{config.ticksPerInterface} * std::max<std::int64_t>(count, 1);
 
@@ -211,7 +224,7 @@ SearchOutcome RunSearch(const SearchConfig& config) {
     std::vector<std::int64_t> seenAt;
     auto noteRecords = [&] {
         const std::int64_t now = platform::SteadyMillis() - start;
-        for (int n = store.GetDeviceCount(); static_cast<int>(seenAt.size()) < n;) {
+        for (int n = m_store.GetDeviceCount(); static_cast<int>(seenAt.size()) < n;) {
             seenAt.push_back(now);
         }
     };
@@ -229,7 +242,7 @@ SearchOutcome RunSearch(const SearchConfig& config) {
         if (config.progress && ticks != reported) {
             reported = ticks;
             config.progress(SearchProgress{std::min(ticks, outcome.tickLimit), outcome.tickLimit,
-                                           store.GetDeviceCount()});
+                                           m_store.GetDeviceCount()});
         }
         if (!config.quick && ticks >= outcome.tickLimit) {
             // A unit that keeps answering keeps the worker's window open; the
@@ -244,18 +257,23 @@ SearchOutcome RunSearch(const SearchConfig& config) {
     reply.StopSearch();
     noteRecords();
     outcome.elapsedMs = platform::SteadyMillis() - start;
-    outcome.lastNewUnitMs = LastNewUnitTime(store, seenAt);
-    outcome.records = store.GetDeviceCount();
-    outcome.unitLimitReached = store.UnitLimitReached();
-    outcome.maxUnits = store.GetMaxUnits();
-    outcome.maxUnitsPerSource = store.GetMaxUnitsPerSource();
-    outcome.sourcesOverQuota = store.SourcesOverQuota();
-    outcome.repeatsDropped = store.RepeatsDropped();
+    outcome.lastNewUnitMs = LastNewUnitTime(m_store, seenAt);
+    outcome.records = m_store.GetDeviceCount();
+    outcome.unitLimitReached = m_store.UnitLimitReached();
+    outcome.maxUnits = m_store.GetMaxUnits();
+    outcome.maxUnitsPerSource = m_store.GetMaxUnitsPerSource();
+    outcome.sourcesOverQuota = m_store.SourcesOverQuota();
+    outcome.repeatsDropped = m_store.RepeatsDropped();
     outcome.sendsOk = reply.SendsSucceeded();
     outcome.sendsFailed = reply.SendsFailed();
     outcome.sendError = reply.LastSendError();
-    outcome.rows = discovery::MakeResultRows(store);
+    outcome.units = discovery::UnitRecords(m_store);
     return outcome;
+}
+
+SearchOutcome RunSearch(const SearchConfig& config) {
+    CFindSearch search(config);
+    return search.Run();
 }
 
 }  // namespace findcli

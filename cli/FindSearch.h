@@ -2,11 +2,13 @@
 // (target 33, bound 0, every local interface) and its budget of 28 ticks of
 // 250 ms per interface, ended early when the worker ends or the user interrupts.
 // A caller may narrow the interfaces by name and add addresses of its own to
-// send to; each counts as one more interface.
+// send to; each broadcast address is asked once, and each counts as one more
+// interface.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,7 +53,7 @@ struct SearchConfig {
     std::function<std::string(std::uint32_t)> addressLabel;   // the system's labels when null
     // Each unit the moment its first reply is stored, on the search's worker thread.
     std::function<void(const discovery::ResultRow&)> newUnit;
-    // The store's limits, lowered by tests; the store's own when 0.
+    // The store's limits, lowered by tests; each one the store's own when 0.
     int maxUnits = 0;
     int maxRecords = 0;
     int maxUnitsPerSource = 0;
@@ -60,6 +62,7 @@ struct SearchConfig {
 enum class SearchEnd {
     kNotBound,          // the local port could not be bound; no search ran
     kUnknownInterface,  // an interface asked for is not there; no search ran
+    kNothingToAsk,      // no interface asked for carries an address now; no search ran
     kWorkerEnded,
     kBudgetRanOut,
     kInterrupted,
@@ -74,9 +77,9 @@ struct SearchOutcome {
     std::string unknownInterface;             // the first name asked for that is not there
     bool unknownIsLoopback = false;           // ... and it names the loopback interface
     std::vector<std::string> interfaceNames;  // the names there are, then
-    std::int32_t interfaces = 0;
+    std::int32_t destinations = 0;            // the places asked: interfaces and targets
     std::int64_t tickLimit = 0;
-    int records = 0;
+    int records = 0;                // replies stored, a unit's repeats among them
     bool unitLimitReached = false;  // new units were turned away: the store was full
     int maxUnits = 0;               // the limits the store kept to
     int maxUnitsPerSource = 0;
@@ -87,21 +90,47 @@ struct SearchOutcome {
     std::string sendError;  // the last failed send's reason
     std::int64_t elapsedMs = 0;
     std::int64_t lastNewUnitMs = 0;  // when the last row's first record came, to the poll
-    std::vector<discovery::ResultRow> rows;
+    // The first record of each unit, in the order they came: one row each.
+    std::vector<DeviceInfo> units;
 };
 
 // When the last new unit arrived: `seenAt[i]` is when record i was first seen.
 std::int64_t LastNewUnitTime(const CDataManage& store, const std::vector<std::int64_t>& seenAt);
 
 // The entries the search sends to: the table's, narrowed to the interfaces
-// named in `config` and followed by its targets; a target whose destination is
-// already asked is left out. False, with the names there are, when a name is
-// not in the table; `rawTable` (the system's rows before the loopback address
-// is left out) tells whether that name is the loopback interface.
+// named in `config` and followed by its targets; an entry whose destination is
+// already asked (a second address in one subnet, a repeated target) is left
+// out. False, with the names there are, when a name is not in the table;
+// `rawTable` (the system's rows before the loopback address is left out)
+// tells whether that name is the loopback interface. With `skipMissingNames`
+// a name that is not there only asks nothing.
 bool ChooseDestinations(const SearchConfig& config, std::span<const AddrEntry> table,
                         std::span<const AddrEntry> rawTable, std::vector<AddrEntry>& chosen,
-                        SearchOutcome& outcome);
+                        SearchOutcome& outcome, bool skipMissingNames = false);
 
+// Searches again and again from one socket, bound at the first search and
+// held for the next, as a watch does; the interfaces are read again for each.
+class CFindSearch {
+public:
+    explicit CFindSearch(SearchConfig config);
+    ~CFindSearch();
+    CFindSearch(const CFindSearch&) = delete;
+    CFindSearch& operator=(const CFindSearch&) = delete;
+
+    // One search. With `namesMustExist` false, an interface asked for that
+    // carries no address now is left out instead of ending the search before
+    // it starts: a watch goes on while a network is down.
+    SearchOutcome Run(bool namesMustExist = true);
+
+private:
+    SearchConfig m_config;
+    CDataManage m_store;
+    // Read by the worker until it ends, which every Run waits for.
+    std::vector<AddrEntry> m_destinations;
+    std::unique_ptr<CReply> m_reply;
+};
+
+// One search from a socket of its own.
 SearchOutcome RunSearch(const SearchConfig& config);
 
 }  // namespace findcli

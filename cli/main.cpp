@@ -23,8 +23,13 @@ int main(int argc, char** argv) {
     }
     // Ctrl+C ends the search and lists what was found; a second one ends the program.
     platform::CatchInterrupt();
+    // A reader that has gone (`| head -1`) is an output that cannot be
+    // written, told by exit status 4 like a full disk, not a death by SIGPIPE.
+    platform::IgnoreBrokenPipe();
     findcli::FindEnvironment env;
     env.search.interrupted = [] { return platform::InterruptRequested(); };
+    // A watch runs as a service, which is stopped by SIGTERM.
+    env.catchTerminate = [] { platform::CatchTerminate(); };
     env.showProgress = platform::StandardErrorIsTerminal();
     return findcli::RunFind(static_cast<int>(utf8Argv.size()), utf8Argv.data(), std::cout,
                             std::cerr, env);

@@ -244,17 +244,22 @@ unsigned CReply::QuickSearchThreadProc(CReply* self) {
             lastSend = platform::SteadyMillis();
             continue;
         }
-        if (roundsSent >= t.rounds &&
-            now - start >=
-                QuickSearchEndMs(t, std::max(lastSend, lastNew) - start, slowestFirstAnswer)) {
+        // When the next thing is due: the next round of requests, or the end.
+        const std::int64_t due =
+            roundsSent < t.rounds ? lastSend + t.roundGapMs
+                                  : start + QuickSearchEndMs(t, std::max(lastSend, lastNew) - start,
+                                                             slowestFirstAnswer);
+        if (roundsSent >= t.rounds && now >= due) {
             break;
         }
         bool newUnit = false;
         if (self->TakeOne(&newUnit) == Taken::kNothing) {
-            // Sleeps in the kernel until a datagram comes, waking now and then
-            // to see a stop request and the clock.
-            if (!self->m_socket.WaitReadable(kPollPauseMs * 5) && !self->m_socket.IsOpen()) {
-                platform::SleepMs(kPollPauseMs * 5);
+            // Sleeps in the kernel until a datagram comes, waking when the next
+            // thing is due, and now and then to see a stop request.
+            const int waitMs =
+                static_cast<int>(std::clamp<std::int64_t>(due - now, 1, kPollPauseMs * 5));
+            if (!self->m_socket.WaitReadable(waitMs) && !self->m_socket.IsOpen()) {
+                platform::SleepMs(waitMs);
             }
         } else if (newUnit) {
             lastNew = platform::SteadyMillis();

@@ -1,59 +1,58 @@
 #include "discovery/ResultRows.h"
 
-#include <array>
-#include <string_view>
 #include <unordered_set>
 
 #include "discovery/DisplayText.h"
+#include "res/Resources.h"
 
 namespace discovery {
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kModelNames = {"TARVO-G20A", "TARVO-57L"};
-
 // Two MAC texts are equal exactly when the 48 bits they show are equal, so the
 // repeat test keys on those bits rather than on the text.
 constexpr std::uint64_t kMacBits = 0xFFFFFFFFFFFFull;
 
-class RowBuilder {
+class UnitFilter {
 public:
-    explicit RowBuilder(std::size_t records) {
+    explicit UnitFilter(std::size_t records) {
         m_seen.reserve(records);
-        m_rows.reserve(records);
+        m_units.reserve(records);
     }
 
     void Add(const DeviceInfo& info) {
-        if (info.kind != kKindG20A && info.kind != kKind57L) {
-            return;
+        if ((info.kind == kKindG20A || info.kind == kKind57L) &&
+            m_seen.insert(info.mac & kMacBits).second) {
+            m_units.push_back(info);
         }
-        if (!m_seen.insert(info.mac & kMacBits).second) {
-            return;
-        }
-        ResultRow row;
-        row.model = ModelName(info.kind);
-        row.mac = FormatMac(info.mac);
-        if (HasLocalUrl(info)) {
-            row.url = MakeLocalUrl(info.mac, info.address);
-        }
-        row.firmware = FormatVersion(info.version);
-        row.address = info.address;
-        row.kind = info.kind;
-        m_rows.push_back(std::move(row));
     }
 
-    std::vector<ResultRow> Take() { return std::move(m_rows); }
+    std::vector<DeviceInfo> Take() { return std::move(m_units); }
 
 private:
     std::unordered_set<std::uint64_t> m_seen;
-    std::vector<ResultRow> m_rows;
+    std::vector<DeviceInfo> m_units;
 };
+
+std::vector<ResultRow> RowsOf(const std::vector<DeviceInfo>& units) {
+    std::vector<ResultRow> rows;
+    rows.reserve(units.size());
+    for (const DeviceInfo& unit : units) {
+        rows.push_back(MakeResultRow(unit));
+    }
+    return rows;
+}
 
 }  // namespace
 
-std::string_view ModelName(DeviceKind kind) {
-    if (kind == kKindG20A || kind == kKind57L) {
-        return kModelNames[static_cast<std::size_t>(kind)];
+std::string ModelName(DeviceKind kind) {
+    switch (kind) {
+        case kKindG20A:
+            return res::LoadString(res::IDS_MODEL_G20A);
+        case kKind57L:
+            return res::LoadString(res::IDS_MODEL_57L);
+        case kKindNone:
+            break;
     }
     return {};
 }
@@ -63,23 +62,44 @@ bool HasLocalUrl(const DeviceInfo& info) {
            (info.kind == kKindG20A && info.version >= kFirstG20AVersionWithPage);
 }
 
-std::vector<ResultRow> MakeResultRows(const CDataManage& store) {
+std::vector<DeviceInfo> UnitRecords(const CDataManage& store) {
     const int count = store.GetDeviceCount();
-    RowBuilder builder(count > 0 ? static_cast<std::size_t>(count) : 0);
+    UnitFilter filter(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (int i = 0; i < count; ++i) {
         DeviceInfo info;
         store.GetDevice(i, info);
-        builder.Add(info);
+        filter.Add(info);
     }
-    return builder.Take();
+    return filter.Take();
+}
+
+std::vector<DeviceInfo> UnitRecords(std::span<const DeviceInfo> records) {
+    UnitFilter filter(records.size());
+    for (const DeviceInfo& info : records) {
+        filter.Add(info);
+    }
+    return filter.Take();
+}
+
+ResultRow MakeResultRow(const DeviceInfo& unit) {
+    ResultRow row;
+    row.model = ModelName(unit.kind);
+    row.mac = FormatMac(unit.mac);
+    if (HasLocalUrl(unit)) {
+        row.url = MakeLocalUrl(unit.mac, unit.address);
+    }
+    row.firmware = FormatVersion(unit.version);
+    row.address = unit.address;
+    row.kind = unit.kind;
+    return row;
+}
+
+std::vector<ResultRow> MakeResultRows(const CDataManage& store) {
+    return RowsOf(UnitRecords(store));
 }
 
 std::vector<ResultRow> MakeResultRows(std::span<const DeviceInfo> records) {
-    RowBuilder builder(records.size());
-    for (const DeviceInfo& info : records) {
-        builder.Add(info);
-    }
-    return builder.Take();
+    return RowsOf(UnitRecords(records));
 }
 
 }  // namespace discovery

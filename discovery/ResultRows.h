@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "discovery/DataManage.h"
@@ -14,7 +13,7 @@
 namespace discovery {
 
 struct ResultRow {
-    std::string model;     // "TARVO-G20A" or "TARVO-57L"
+    std::string model;     // ModelName
     std::string mac;       // FormatMac
     std::string url;       // MakeLocalUrl, or empty when the unit has no page to open
     std::string firmware;  // FormatVersion
@@ -22,15 +21,23 @@ struct ResultRow {
     DeviceKind kind = kKindNone;
 };
 
-// The model name of a listed kind; empty for any other.
-std::string_view ModelName(DeviceKind kind);
+// The model name of a listed kind, from the string table; empty for any other.
+std::string ModelName(DeviceKind kind);
 
 // TARVO-G20A units below firmware 1.37 serve no login page.
 inline constexpr std::uint16_t kFirstG20AVersionWithPage = 0x0137;
 bool HasLocalUrl(const DeviceInfo& info);
 
-// One row per MAC address in record order: the first record of a MAC makes its
-// row, later ones change nothing; records of kind 2 are skipped.
+// The first record of each MAC address, in record order: the units a list
+// has a row for. Later records of a MAC change nothing; records of kind 2 are
+// skipped.
+std::vector<DeviceInfo> UnitRecords(const CDataManage& store);
+std::vector<DeviceInfo> UnitRecords(std::span<const DeviceInfo> records);
+
+// The row of one unit.
+ResultRow MakeResultRow(const DeviceInfo& unit);
+
+// One row per MAC address: MakeResultRow of each of UnitRecords.
 std::vector<ResultRow> MakeResultRows(const CDataManage& store);
 std::vector<ResultRow> MakeResultRows(std::span<const DeviceInfo> records);
 

@@ -18,4 +18,10 @@ bool StopRequested();
 bool CatchInterrupt();
 bool InterruptRequested();
 
+// After CatchInterrupt, for a program that runs until it is told to stop (a
+// service): a polite kill (SIGTERM; on Windows the console's close, log-off
+// and shut-down events) asks for the same stop. A second one ends the
+// program at once.
+bool CatchTerminate();
+
 }  // namespace platform

@@ -25,6 +25,11 @@ extern "C" void OnInterrupt(int) {
     std::signal(SIGINT, SIG_DFL);
 }
 
+extern "C" void OnTerminate(int) {
+    g_interrupted.store(true);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
 }  // namespace
 
 bool CatchStopSignals() {
@@ -51,6 +56,10 @@ bool CatchInterrupt() {
 
 bool InterruptRequested() {
     return g_interrupted.load();
+}
+
+bool CatchTerminate() {
+    return std::signal(SIGTERM, OnTerminate) != SIG_ERR;
 }
 
 }  // namespace platform

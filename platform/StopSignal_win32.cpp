@@ -33,6 +33,18 @@ BOOL WINAPI OnInterrupt(DWORD event) {
     return FALSE;
 }
 
+// The system ends the program once this returns, and at the latest 5 s
+// after the event: the handler's thread waits for the main thread to finish
+// what it writes and return from main.
+BOOL WINAPI OnTerminate(DWORD event) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        g_interrupts.fetch_add(1);
+        Sleep(4500);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 }  // namespace
 
 bool CatchStopSignals() {
@@ -49,6 +61,10 @@ bool CatchInterrupt() {
 
 bool InterruptRequested() {
     return g_interrupts.load() > 0;
+}
+
+bool CatchTerminate() {
+    return SetConsoleCtrlHandler(&OnTerminate, TRUE) != 0;
 }
 
 }  // namespace platform

@@ -23,4 +23,9 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // are. Call once, before anything is written.
 void UseUtf8Console();
 
+// Makes a write to a pipe whose reader has gone fail like any other failed
+// write, so that the program can end with its own status, instead of ending
+// it by a signal (a closed pipe on Windows fails the write already).
+void IgnoreBrokenPipe();
+
 }  // namespace platform

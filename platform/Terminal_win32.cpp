@@ -160,4 +160,6 @@ void UseUtf8Console() {
     static CConsoleStreams streams;
 }
 
+void IgnoreBrokenPipe() {}
+
 }  // namespace platform

@@ -43,7 +43,14 @@ TEST=(
     wixl                                    # the Windows Installer package (MSI) for managed deployment
     msitools                                # msibuild, msiinfo: what wixl cannot write into the MSI (rollback actions)
     osslsigncode openssl                    # signing the Windows files; the tests' throwaway certificate
+    prometheus                              # promtool: checking tarvo-find's metrics file
+    prometheus-node-exporter                # reading that file back as Prometheus scrapes it
+    systemd                                 # systemd-analyze: checking the tarvo-find --watch service
 )
+# Installed for their tools only: where the system runs systemd, the two
+# Prometheus servers that their packages start and enable are stopped and
+# disabled again, unless they were there before this run.
+SERVICES=(prometheus prometheus-node-exporter)
 PACKAGES=("${RUN[@]}")
 case "${1:-}" in
     "") ;;
@@ -64,3 +71,10 @@ SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
 $SUDO apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends "${missing[@]}"
+if [ -d /run/systemd/system ]; then
+    for p in "${missing[@]}"; do
+        for s in "${SERVICES[@]}"; do
+            [ "$p" != "$s" ] || $SUDO systemctl disable --now "$s.service" >/dev/null 2>&1 || true
+        done
+    done
+fi

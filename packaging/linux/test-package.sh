@@ -95,6 +95,14 @@ test -f /usr/share/doc/tarvo-lister/changelog.gz
 test -f /usr/share/applications/net.tarvo.Lister.desktop
 test -f /usr/share/icons/hicolor/48x48/apps/tarvo-lister.png
 test -f /usr/share/metainfo/net.tarvo.Lister.metainfo.xml
+# The --watch service is installed, and left for the administrator to enable.
+test -f /usr/lib/systemd/system/tarvo-find-watch.service
+if ls /etc/systemd/system/*.wants/tarvo-find-watch.service 2>/dev/null; then
+    echo "FAIL: the package enabled tarvo-find-watch.service"
+    exit 1
+fi
+test -f /usr/share/doc/tarvo-lister/monitoring.md
+test -f /usr/share/doc/tarvo-lister/tarvo-find-watch.schema.json
 echo "-- the check's own tools: Xvfb, xdotool"
 apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends xvfb xauth xdotool >$T/apt.log 2>&1 ||
     { tail -n 30 $T/apt.log; exit 1; }

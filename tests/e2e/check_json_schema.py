@@ -3,6 +3,7 @@
 
     check_json_schema.py SCHEMA_DIR json FILE     the whole of FILE is one --json document
     check_json_schema.py SCHEMA_DIR stream FILE   each line of FILE is one --stream line
+    check_json_schema.py SCHEMA_DIR watch FILE    each line of FILE is one --watch --stream line
 
 Exits 1 and names each fault when the output breaks its schema.
 """
@@ -16,11 +17,11 @@ import jsonschema
 def validators(schema_dir):
     schemas = {
         name: json.loads((schema_dir / f"tarvo-find-{name}.schema.json").read_text())
-        for name in ("json", "stream")
+        for name in ("json", "stream", "watch")
     }
     for schema in schemas.values():
         jsonschema.Draft202012Validator.check_schema(schema)
-    # The stream schema names the unit of the json schema by its $id: both are
+    # The other schemas name the unit of the json schema by its $id: all are
     # given here, so nothing is fetched. Debian 12's jsonschema resolves with a
     # RefResolver store; later ones with a referencing registry.
     try:

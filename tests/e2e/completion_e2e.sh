@@ -27,6 +27,8 @@ done
 ip -n "$NS" addr add 10.9.0.1/24 dev lan0
 ip -n "$NS" addr add 10.9.1.1/24 dev lan1
 ip -n "$NS" addr add 10.9.1.2/24 dev lan1
+# An alias: an address of its own label, which --interface takes too.
+ip -n "$NS" addr add 10.9.1.3/24 dev lan1 label lan1:1
 
 ip netns exec "$NS" env PATH="$BIN:$PATH" COMPLETIONS="$COMPLETIONS" bash --norc -c '
 . /usr/share/bash-completion/bash_completion
@@ -58,9 +60,13 @@ expect() {
 expect "tarvo-find --in" "--interface"
 expect "tarvo-find --s" "--stats --stream"
 expect "tarvo-find --ver" "--version"
-expect "tarvo-find --interface " "lan0 lan1"
-expect "tarvo-find --interface l" "lan0 lan1"
-expect "tarvo-find --json --interface lan1 --interface la" "lan0 lan1"
+expect "tarvo-find --interface " "lan0 lan1 lan1:1"
+expect "tarvo-find --interface l" "lan0 lan1 lan1:1"
+expect "tarvo-find --json --interface lan1 --interface la" "lan0 lan1 lan1:1"
+# Bash breaks words at the colon: what follows it is what is offered.
+expect "tarvo-find --interface lan1:" "1"
+expect "tarvo-find --wa" "--watch"
+expect "tarvo-find --watch " ""
 expect "tarvo-find --target " ""
 expect "tarvo-unitsim --gen" "--generate --generate-kind"
 expect "tarvo-unitsim --ver" "--version"

@@ -156,9 +156,9 @@ stream_check "desktop search" --stream --target 10.204.0.0/24 --interface s1 --i
 
 # The figures' count of places asked: a repeated target is asked once, a /31
 # (no broadcast address) asks both its addresses.
-asked_count() {  # ARGS...: prints the "interfaces" of --stats
-    run_find --fast --stats "$STATS" "$@" >/dev/null
-    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["interfaces"])' "$STATS"
+asked_count() {  # ARGS...: prints the "destinations" of --stats
+    run_find --fast --stats "$STATS" "$@" >/dev/null 2>&1 || true
+    python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["destinations"])' "$STATS"
 }
 STATS=$(mktemp)
 trap 'rm -f "$STATS"; reach_down' EXIT
@@ -177,15 +177,19 @@ done
 echo "ok: targets that reach nowhere or everywhere are refused"
 
 # An address's alias label names that address alone; loopback is never asked.
-# The alias shares s2's network, so its requests go out from s2's own address:
-# the figures' count of places asked tells the two apart.
-ip -n "$NS_S" addr add 10.201.2.5/24 dev s2 label s2:1
-reach "--interface s2:1" "$L20" "10.201.2.1" --interface s2:1
+# The alias is on a network of its own, where no unit is: asked alone, it
+# lists nothing and asks nothing of s2's own network. A second address in
+# s2's own network adds no place to ask: that broadcast address is asked once.
+ip -n "$NS_S" addr add 10.201.5.5/24 dev s2 label s2:1
+ip -n "$NS_S" addr add 10.201.2.6/24 dev s2
+reach "--interface s2:1" "" "" --interface s2:1
 n=$(asked_count --interface s2:1)
 [ "$n" = 1 ] || { echo "FAIL: --interface s2:1 asked $n places, want 1"; exit 1; }
+reach "--interface s2 with three addresses" "$L20" "10.201.2.1" --interface s2
 n=$(asked_count --interface s2)
-[ "$n" = 2 ] || { echo "FAIL: --interface s2 asked $n places, want its 2 addresses"; exit 1; }
-ip -n "$NS_S" addr del 10.201.2.5/24 dev s2
+[ "$n" = 2 ] || { echo "FAIL: --interface s2 asked $n places, want 2: its network once, the alias's"; exit 1; }
+ip -n "$NS_S" addr del 10.201.5.5/24 dev s2
+ip -n "$NS_S" addr del 10.201.2.6/24 dev s2
 set +e
 err=$(run_find --interface lo 2>&1 >/dev/null); rc=$?
 set -e

@@ -10,7 +10,8 @@
 #
 # From 128 addresses (a flood that forges many senders), once the real units
 # have answered: the store stops at its 65,536 units; tarvo-find --fast says
-# so and ends on its own time while the flood still runs; the desktop
+# so, ends on its own time while the flood still runs and stays within 40 MB
+# with the 65,536 rows written out as JSON; the desktop
 # program's dialog keeps its budget, the real units are listed, the window
 # answers a menu key, and the program's peak memory stays under 100 MB.
 set -euo pipefail
@@ -23,9 +24,12 @@ FLOOD_COUNT=1000000
 MAX_UNITS=65536
 PER_SOURCE=1024
 PEAK_LIMIT_KB=$((100 * 1024))
+# The rows are written as they are made: a full store and its output fit in this.
+FIND_PEAK_LIMIT_KB=$((40 * 1024))
 . "$HERE/netns.sh"
 net_require_root
 . "$HERE/lister.sh"
+lister_require_tools /usr/bin/time
 [ -z "$LISTER" ] || lister_require_tools Xvfb xdotool xprop
 
 net_up flood
@@ -137,8 +141,10 @@ marks=$(log_marks)
 t0=$(now_ms)
 # A fixed quiet time: the flood starts only once the units have answered, later
 # than the answers' own quiet time would wait.
-ip netns exec "$NS_S" "$FIND" --fast --quiet 1500 --timeout 120 --json >"$WORK/find.json" \
-    2>"$WORK/find.err" &
+# Its peak memory (GNU time's maximum resident size) with the store full and
+# the 65,536 rows written out.
+ip netns exec "$NS_S" /usr/bin/time -f '%M' -o "$WORK/find.peak" \
+    "$FIND" --fast --quiet 1500 --timeout 120 --json >"$WORK/find.json" 2>"$WORK/find.err" &
 FIND_PID=$!
 wait_units_answered $marks || fail "the units did not answer tarvo-find"
 flood_start --from 10.201.1.100 --sources 128
@@ -157,6 +163,9 @@ grep -q '^tarvo-find: unit limit reached' "$WORK/find.err" ||
 # on its quiet time long before a million datagrams have come.
 [ "$flood_was_running" = yes ] || fail "tarvo-find --fast ran until the flood was over"
 check_find_json "$MAX_UNITS" "$MAX_UNITS"
+find_peak=$(tail -n1 "$WORK/find.peak")
+echo "[ figure ] tarvo-find --json's peak memory with $MAX_UNITS units: $find_peak KiB"
+[ "$find_peak" -le "$FIND_PEAK_LIMIT_KB" ] || fail "tarvo-find's peak memory $find_peak KiB, over 40 MB"
 
 # --- tarvo-lister --------------------------------------------------------------
 if [ -z "$LISTER" ]; then

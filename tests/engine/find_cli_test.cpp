@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
 #include <thread>
@@ -14,7 +16,9 @@
 #include "cli/FindCli.h"
 #include "cli/FindSearch.h"
 #include "discovery/DisplayText.h"
+#include "discovery/ResultRows.h"
 #include "platform/Clock.h"
+#include "support/FindOnLoopback.h"
 #include "support/Loopback.h"
 
 using findcli::SearchEnd;
@@ -22,45 +26,20 @@ using findcli::SearchOutcome;
 
 namespace {
 
-constexpr std::uint64_t kMacA = 0x00AA00000001;
+constexpr std::uint64_t kMacA = testsupport::kChattyMac;
 constexpr std::uint64_t kMacB = 0x00BB00000002;
 
+using testsupport::ChattyUnits;
+using testsupport::FindRun;
 using testsupport::LoopbackAddrTable;
-
-// Units that answer every 20 ms whether asked or not, so a window never closes.
-class ChattyUnits {
-public:
-    ChattyUnits(std::uint16_t searcherPort, std::vector<discovery::Datagram> replies)
-        : m_thread([this, searcherPort, replies] {
-              for (std::size_t i = 0; !m_bStop.load(); ++i) {
-                  m_units.Send(replies[i % replies.size()], searcherPort);
-                  platform::SleepMs(20);
-              }
-          }) {}
-    ~ChattyUnits() {
-        m_bStop.store(true);
-        m_thread.join();
-    }
-    ChattyUnits(const ChattyUnits&) = delete;
-    ChattyUnits& operator=(const ChattyUnits&) = delete;
-
-private:
-    testsupport::LoopbackUnits m_units;
-    std::atomic<bool> m_bStop{false};
-    std::thread m_thread;
-};
-
-findcli::SearchConfig LoopbackConfig(LoopbackAddrTable& table, std::uint16_t unitPort) {
-    findcli::SearchConfig config;
-    config.localPort = testsupport::FreeUdpPort();
-    config.unitPort = unitPort;
-    config.addrSource = &table;
-    return config;
-}
+using testsupport::LoopbackConfig;
+using testsupport::RunFindOnLoopback;
 
 }  // namespace
 
 TEST(FindSearch, BudgetEndsASearchThatAUnitKeepsOpen) {
+    // Two addresses in one subnet: its broadcast address is asked once, and
+    // the budget is one interface's.
     LoopbackAddrTable table(2);
     testsupport::LoopbackUnits silent;
     findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
@@ -70,11 +49,11 @@ TEST(FindSearch, BudgetEndsASearchThatAUnitKeepsOpen) {
 
     const SearchOutcome outcome = findcli::RunSearch(config);
     EXPECT_EQ(outcome.end, SearchEnd::kBudgetRanOut);
-    EXPECT_EQ(outcome.interfaces, 2);
-    EXPECT_EQ(outcome.tickLimit, 56);
+    EXPECT_EQ(outcome.destinations, 1);
+    EXPECT_EQ(outcome.tickLimit, 28);
     EXPECT_GE(outcome.records, 1);
-    ASSERT_EQ(outcome.rows.size(), 1u);
-    EXPECT_EQ(outcome.rows[0].mac, discovery::FormatMac(kMacA));
+    ASSERT_EQ(outcome.units.size(), 1u);
+    EXPECT_EQ(outcome.units[0].mac, kMacA);
 }
 
 TEST(FindSearch, InterruptListsWhatWasFound) {
@@ -93,8 +72,8 @@ TEST(FindSearch, InterruptListsWhatWasFound) {
 
     const SearchOutcome outcome = findcli::RunSearch(config);
     EXPECT_EQ(outcome.end, SearchEnd::kInterrupted);
-    ASSERT_EQ(outcome.rows.size(), 2u);
-    for (const discovery::ResultRow& row : outcome.rows) {
+    ASSERT_EQ(outcome.units.size(), 2u);
+    for (const discovery::ResultRow& row : discovery::MakeResultRows(outcome.units)) {
         EXPECT_EQ(row.address, testsupport::kLoopback);
         if (row.kind == kKindG20A) {
             EXPECT_EQ(row.model, "TARVO-G20A");
@@ -121,7 +100,7 @@ TEST(FindSearch, WorkerEndingEndsTheSearch) {
     const SearchOutcome outcome = findcli::RunSearch(config);
     EXPECT_EQ(outcome.end, SearchEnd::kWorkerEnded);
     EXPECT_EQ(outcome.records, 0);
-    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_TRUE(outcome.units.empty());
     EXPECT_TRUE(silent.NextRequest(0));
 }
 
@@ -135,7 +114,7 @@ TEST(FindSearch, PortHeldByAnotherProgramRunsNoSearch) {
     const SearchOutcome outcome = findcli::RunSearch(config);
     EXPECT_EQ(outcome.end, SearchEnd::kNotBound);
     EXPECT_TRUE(outcome.addressInUse);
-    EXPECT_TRUE(outcome.rows.empty());
+    EXPECT_TRUE(outcome.units.empty());
     EXPECT_FALSE(silent.NextRequest(200));
 }
 
@@ -157,17 +136,19 @@ TEST(FindSearch, NewUnitsAreHandedOverOnceEachAsTheyCome) {
 
         const SearchOutcome outcome = findcli::RunSearch(config);
         EXPECT_GE(outcome.records, 2) << quick;
-        ASSERT_EQ(streamed.size(), outcome.rows.size()) << quick;
+        const auto rows = discovery::MakeResultRows(outcome.units);
+        ASSERT_EQ(streamed.size(), rows.size()) << quick;
         for (std::size_t i = 0; i < streamed.size(); ++i) {
-            EXPECT_EQ(streamed[i].mac, outcome.rows[i].mac) << quick;
-            EXPECT_EQ(streamed[i].model, outcome.rows[i].model) << quick;
-            EXPECT_EQ(streamed[i].address, outcome.rows[i].address) << quick;
+            EXPECT_EQ(streamed[i].mac, rows[i].mac) << quick;
+            EXPECT_EQ(streamed[i].model, rows[i].model) << quick;
+            EXPECT_EQ(streamed[i].address, rows[i].address) << quick;
         }
     }
 }
 
 // Names through a stand-in for the system's: the loopback table's rows are
-// interfaces 1 and 2, named eth1 and eth2.
+// interfaces 1 and 2, named eth1 and eth2, both 127.0.0.0/31: one broadcast
+// address, asked once however many of them are chosen.
 TEST(FindSearch, InterfacesByNameAndTargets) {
     struct Case {
         std::vector<std::string> interfaces;
@@ -177,9 +158,9 @@ TEST(FindSearch, InterfacesByNameAndTargets) {
     };
     const AddrEntry unit{testsupport::kLoopback, 0xFFFFFFFFu, 0};
     const Case cases[] = {
-        {{}, {}, SearchEnd::kWorkerEnded, 2},
+        {{}, {}, SearchEnd::kWorkerEnded, 1},
         {{"eth2"}, {}, SearchEnd::kWorkerEnded, 1},
-        {{"eth2", "eth1"}, {}, SearchEnd::kWorkerEnded, 2},
+        {{"eth2", "eth1"}, {}, SearchEnd::kWorkerEnded, 1},
         {{}, {unit}, SearchEnd::kWorkerEnded, 1},
         {{}, {unit, unit}, SearchEnd::kWorkerEnded, 1},  // a repeated target is asked once
         {{"eth1"}, {unit}, SearchEnd::kWorkerEnded, 1},  // eth1 asks 127.0.0.1 already
@@ -207,7 +188,7 @@ TEST(FindSearch, InterfacesByNameAndTargets) {
         }
         const SearchOutcome outcome = findcli::RunSearch(config);
         EXPECT_EQ(outcome.end, SearchEnd::kQuickSearchEnded) << label;
-        EXPECT_EQ(outcome.interfaces, c.destinations) << label;
+        EXPECT_EQ(outcome.destinations, c.destinations) << label;
         // Every destination is 127.0.0.1: one request each, in each of the two rounds.
         int requests = 0;
         while (units.NextRequest(0)) {
@@ -225,29 +206,6 @@ protected:
     int_type overflow(int_type) override { return traits_type::eof(); }
     std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
 };
-
-struct FindRun {
-    int status = -1;
-    std::string err;
-};
-
-// The whole program over loopback, with units that answer as long as it runs.
-FindRun RunFindOnLoopback(std::vector<const char*> args, std::ostream& out, bool terminal = false) {
-    LoopbackAddrTable table(1);
-    testsupport::LoopbackUnits silent;
-    findcli::FindEnvironment env;
-    env.search = LoopbackConfig(table, silent.Port());
-    env.search.tickMs = 5;
-    env.showProgress = terminal;
-    ChattyUnits units(env.search.localPort,
-                      {discovery::BuildReply(discovery::kCode57L, 0x0137, kMacA)});
-    args.insert(args.begin(), "tarvo-find");
-    std::ostringstream err;
-    FindRun run;
-    run.status = findcli::RunFind(static_cast<int>(args.size()), args.data(), out, err, env);
-    run.err = err.str();
-    return run;
-}
 
 }  // namespace
 
@@ -296,6 +254,268 @@ TEST(FindProgram, FiguresFileIsWrittenOnlyAtTheEnd) {
     EXPECT_EQ(listed.status, findcli::kExitFound) << listed.err;
     EXPECT_NE(text(fresh).find("\"units\": 1"), std::string::npos);
     std::filesystem::remove_all(dir);
+}
+
+// Each of the store's limits may be lowered alone, the others keeping the
+// store's own; the figures name what they count, and the repeats the store
+// had no room for are among them.
+TEST(FindProgram, LimitsOneAtATimeAndTheFiguresOfWhatTheyTurnedAway) {
+    struct Case {
+        const char* label;
+        std::function<void(findcli::SearchConfig&)> adjust;
+        std::size_t units;
+        const char* message;
+        bool repeatsDropped;
+    };
+    const Case cases[] = {
+        {"units", [](findcli::SearchConfig& c) { c.maxUnits = 1; }, 1,
+         "tarvo-find: unit limit reached: only the first 1 units were kept", false},
+        {"records", [](findcli::SearchConfig& c) { c.maxRecords = 2; }, 2, nullptr, true},
+        {"per source", [](findcli::SearchConfig& c) { c.maxUnitsPerSource = 1; }, 1,
+         "tarvo-find: 127.0.0.1 answered for more than 1 units", false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out;
+        const FindRun run =
+            RunFindOnLoopback({"--fast", "--json", "--stats", "-"}, out, false, c.adjust,
+                              {discovery::BuildReply(discovery::kCode57L, 0x0137, kMacA),
+                               discovery::BuildReply(discovery::kCodeG20A, 0x0137, kMacB)});
+        EXPECT_EQ(run.status, findcli::kExitFound) << c.label << ": " << run.err;
+        EXPECT_EQ(nlohmann::json::parse(out.str()).size(), c.units) << c.label;
+        if (c.message != nullptr) {
+            EXPECT_NE(run.err.find(c.message), std::string::npos) << c.label << ": " << run.err;
+        }
+        const std::string statsLine = run.err.substr(run.err.find("{\"destinations\""));
+        const auto stats = nlohmann::ordered_json::parse(statsLine.substr(0, statsLine.find('\n')));
+        std::vector<std::string> keys;
+        for (const auto& item : stats.items()) {
+            keys.push_back(item.key());
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"destinations", "records", "repeats_dropped",
+                                                  "units", "last_new_ms", "total_ms"}));
+        EXPECT_EQ(stats["destinations"], 1) << c.label;
+        EXPECT_EQ(stats["units"], c.units) << c.label;
+        EXPECT_EQ(stats["repeats_dropped"].get<int>() > 0, c.repeatsDropped)
+            << c.label << statsLine;
+        if (c.repeatsDropped) {
+            EXPECT_EQ(stats["records"], 2) << c.label;
+        }
+    }
+}
+
+// The metrics file of one search: written through a temporary file that is
+// gone afterwards; a folder that cannot take it is found before the search.
+TEST(FindProgram, MetricsFileOfOneSearch) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("tarvo-metrics-" + std::to_string(testsupport::FreeUdpPort()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "tarvo.prom").string();
+    std::ofstream(file) << "earlier\n";
+    std::ostringstream out;
+    const FindRun run = RunFindOnLoopback({"--fast", "--metrics", file.c_str()}, out);
+    EXPECT_EQ(run.status, findcli::kExitFound) << run.err;
+    std::string text;
+    {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    EXPECT_NE(text.find("tarvo_unit_up{mac=\"" + discovery::FormatMac(kMacA) +
+                        "\",model=\"TARVO-57L\",ip=\"127.0.0.1\",firmware=\"1.37\"} 1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\ntarvo_units 1\n"), std::string::npos) << text;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"tarvo.prom"});
+
+    const std::string missing = (dir / "no-such-folder" / "tarvo.prom").string();
+    std::ostringstream none;
+    const FindRun refused = RunFindOnLoopback({"--metrics", missing.c_str()}, none);
+    EXPECT_EQ(refused.status, findcli::kExitOutputError) << refused.err;
+    EXPECT_NE(refused.err.find("cannot write the metrics to " + missing), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(none.str(), "");
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string EventLine(char sign, const char* model, std::uint64_t mac, const char* firmware) {
+    return std::string(1, sign) + ' ' + model + ' ' + discovery::FormatMac(mac) +
+           " http://127.0.0.1/" + discovery::MakeUrlPath(mac) + "/login?guid=ON " + firmware + '\n';
+}
+
+}  // namespace
+
+// A watch from one socket: units come, one changes its firmware, one misses
+// rounds until it is gone and then comes back. Only the changes are printed,
+// and the metrics file after each round lists the units present.
+TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    // Wide enough for a loaded machine's answers on loopback.
+    search.quickTiming.quietMs = 300;
+    const auto a = discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA);
+    const auto b = discovery::BuildReply(discovery::kCodeG20A, 0x0137, kMacB);
+    const auto bNewer = discovery::BuildReply(discovery::kCodeG20A, 0x0138, kMacB);
+    units.Set({a, b});
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tarvo-watch-" + std::to_string(testsupport::FreeUdpPort()));
+    std::filesystem::create_directories(dir);
+    findcli::WatchSettings watch;
+    watch.intervalMs = 0;
+    watch.goneAfter = 2;
+    watch.metricsFile = (dir / "tarvo.prom").string();
+    watch.rounds = 5;
+    std::vector<std::string> metrics;
+    watch.afterRound = [&](std::int64_t round) {
+        metrics.push_back(ReadAll(watch.metricsFile));
+        if (round == 0) {
+            units.Set({a, bNewer});
+        } else if (round == 1) {
+            units.Set({bNewer});
+        } else if (round == 3) {
+            units.Set({a, bNewer});
+        }
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound) << err.str();
+    EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01") +
+                             EventLine('+', "TARVO-G20A", kMacB, "1.37") +
+                             EventLine('~', "TARVO-G20A", kMacB, "1.38") +
+                             EventLine('-', "TARVO-57L", kMacA, "2.01") +
+                             EventLine('+', "TARVO-57L", kMacA, "2.01"));
+    EXPECT_EQ(err.str(), "");
+    ASSERT_EQ(metrics.size(), 5u);
+    const std::string aSeries = "tarvo_unit_up{mac=\"" + discovery::FormatMac(kMacA);
+    const char* present[] = {"tarvo_units 2", "tarvo_units 2", "tarvo_units 2", "tarvo_units 1",
+                             "tarvo_units 2"};
+    for (std::size_t i = 0; i < metrics.size(); ++i) {
+        EXPECT_NE(metrics[i].find(std::string("\n") + present[i] + "\n"), std::string::npos)
+            << i << ": " << metrics[i];
+        // Missed once, A is still there; gone, its series is too.
+        EXPECT_EQ(metrics[i].find(aSeries) != std::string::npos, i != 3) << i << ": " << metrics[i];
+    }
+    EXPECT_NE(metrics[1].find("firmware=\"1.38\"} 1"), std::string::npos) << metrics[1];
+    EXPECT_EQ(metrics[1].find("firmware=\"1.37\"} 1"), std::string::npos) << metrics[1];
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "a temporary file was left";
+    std::filesystem::remove_all(dir);
+}
+
+// An interface asked for that goes down asks nothing, rather than ending the
+// watch or letting the limited broadcast reach other networks: its units go,
+// and come again with it. Each change is told once on standard error.
+TEST(FindWatch, AnInterfaceThatGoesDownAsksNothingUntilItComesBack) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 300;
+    search.interfaces = {"eth1"};
+    search.interfaceName = [](std::uint32_t index) { return "eth" + std::to_string(index); };
+    search.addressLabel = [](std::uint32_t) { return std::string(); };
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    findcli::WatchSettings watch;
+    watch.intervalMs = 0;
+    watch.goneAfter = 1;
+    watch.rounds = 3;
+    std::vector<int> requests;
+    watch.afterRound = [&](std::int64_t round) {
+        requests.push_back(units.Requests());
+        table.SetCount(round == 0 ? 0 : 1);
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound);
+    EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01") +
+                             EventLine('-', "TARVO-57L", kMacA, "2.01") +
+                             EventLine('+', "TARVO-57L", kMacA, "2.01"));
+    EXPECT_EQ(err.str(),
+              "tarvo-find: no interface asked for carries an IPv4 address now\n"
+              "tarvo-find: requests are sent again\n");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1], requests[0]) << "a request went out while the interface was down";
+}
+
+// Events or metrics that cannot be written end the watch with status 4, as
+// any output does, once the round that could not write them is over.
+TEST(FindWatch, WhatCannotBeWrittenEndsTheWatchWithStatusFour) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 100;
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    const std::string noFolder =
+        (std::filesystem::temp_directory_path() / "tarvo-no-such-folder" / "tarvo.prom").string();
+    for (const bool full : {true, false}) {
+        FullBuffer fullBuffer;
+        std::ostream fullOut(&fullBuffer);
+        std::ostringstream fine;
+        std::ostream& out = full ? fullOut : fine;
+        findcli::WatchSettings watch;
+        watch.intervalMs = 0;
+        watch.rounds = 3;
+        watch.metricsFile = full ? "" : noFolder;
+        int rounds = 0;
+        watch.afterRound = [&rounds](std::int64_t) { ++rounds; };
+        std::ostringstream err;
+        EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitOutputError) << full;
+        EXPECT_EQ(rounds, 0) << full;
+        EXPECT_NE(err.str().find(full ? "tarvo-find: cannot write the events"
+                                      : "tarvo-find: cannot write the metrics to " + noFolder),
+                  std::string::npos)
+            << err.str();
+    }
+}
+
+// A stop between rounds ends the watch with status 0; one during a search
+// cuts it short, and that round prints nothing, as half its answers would
+// make units look gone.
+TEST(FindWatch, StopEndsTheWatchWithoutHalfARound) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 300;
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    std::atomic<int> stopAfterRequests{1'000'000};
+    search.interrupted = [&] { return units.Requests() >= stopAfterRequests.load(); };
+    findcli::WatchSettings watch;
+    watch.intervalMs = 0;
+    watch.goneAfter = 1;
+    std::int64_t rounds = 0;
+    watch.afterRound = [&](std::int64_t round) {
+        rounds = round + 1;
+        // The unit leaves, and the stop comes once the next search has asked.
+        units.Set({});
+        stopAfterRequests.store(units.Requests() + 1);
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound) << err.str();
+    EXPECT_EQ(rounds, 1);
+    EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01"));
+
+    // Asked to stop before it began: nothing searched, nothing printed.
+    std::ostringstream none;
+    search.interrupted = [] { return true; };
+    watch.afterRound = nullptr;
+    const int before = units.Requests();
+    EXPECT_EQ(findcli::RunWatch(watch, search, none, err), findcli::kExitFound);
+    EXPECT_EQ(none.str(), "");
+    EXPECT_EQ(units.Requests(), before);
 }
 
 // Streamed lines go out while the search runs; a progress line on the same

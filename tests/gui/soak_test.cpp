@@ -7,8 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "discovery/Datagram.h"
 #include "discovery/LocalAddrTable.h"
 #include "res/WxIds.h"
+#include "support/ProcessUsage.h"
 
 namespace {
 
@@ -32,57 +31,10 @@ constexpr int kUnits = 4;
 constexpr int kClosesItselfEvery = 20;
 constexpr int kSearchTickMs = 50;
 
-// What may be left over after the soak: a leaked descriptor or thread a cycle
-// or a search would show as hundreds, a leaked dialog or search buffer a search
-// as many megabytes.
-constexpr long kFdMargin = 4;
-constexpr long kThreadMargin = 2;
-constexpr long kRssMarginKb = 8 * 1024;
-
-struct Usage {
-    long fds = 0;
-    long threads = 0;
-    long rssKb = 0;
-};
-
-long CountEntries(const char* dir) {
-    long n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) {
-        ++n;
-    }
-    return n;
-}
-
-long RssKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return -1;
-}
-
-Usage Measure() {
-    // The iterator's own descriptor is counted each time alike.
-    return {CountEntries("/proc/self/fd"), CountEntries("/proc/self/task"), RssKb()};
-}
-
-void Print(const char* when, const Usage& u) {
-    std::printf("soak: %-30s fds %4ld  threads %3ld  RSS %7ld KiB\n", when, u.fds, u.threads,
-                u.rssKb);
-    std::fflush(stdout);
-}
-
-void ExpectFlat(const Usage& before, const Usage& after) {
-    EXPECT_LE(after.fds - before.fds, kFdMargin) << "open descriptors grew";
-    EXPECT_LE(after.threads - before.threads, kThreadMargin) << "threads grew";
-    EXPECT_LE(after.rssKb - before.rssKb, kRssMarginKb) << "resident memory grew";
-}
+using testsupport::ExpectFlat;
+using testsupport::Measure;
+using testsupport::Print;
+using testsupport::Usage;
 
 class SoakTest : public MainFrameTest {
 protected:

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "discovery/Datagram.h"
 #include "platform/AddrTableSource.h"
@@ -21,6 +23,10 @@ inline constexpr std::uint32_t kLoopback = 0x7F000001;
 class LoopbackAddrTable : public platform::IAddrTableSource {
 public:
     explicit LoopbackAddrTable(std::uint32_t count) : m_nCount(count) {}
+
+    // The next reading of the table has this many rows: an interface that
+    // goes down or comes up between searches.
+    void SetCount(std::uint32_t count) { m_nCount = count; }
 
     std::uint32_t GetAddrTable(void* buffer, std::uint32_t* size) override {
         const std::uint32_t need = platform::AddrTableBytes(m_nCount);
@@ -48,7 +54,7 @@ private:
         return v;
     }
 
-    std::uint32_t m_nCount;
+    std::uint32_t m_nCount;  // read and set on the searching thread only
 };
 
 // A UDP port that was free a moment ago.
@@ -117,9 +123,56 @@ public:
     }
     void Send(const discovery::Datagram& d, std::uint16_t port) { Send(d.data(), d.size(), port); }
 
+    // The port of the last request taken: where its answers go.
+    std::uint16_t SearcherPort() const { return m_searcherPort; }
+
 private:
     platform::UdpSocket m_socket;
     std::uint16_t m_searcherPort = 0;
+};
+
+// Units that answer each request, as real ones do, with the replies they are
+// given at the time; a test changes them between searches.
+class AnsweringUnits {
+public:
+    AnsweringUnits()
+        : m_thread([this] {
+              while (!m_bStop.load()) {
+                  if (!m_units.NextRequest(20)) {
+                      continue;
+                  }
+                  std::vector<discovery::Datagram> replies;
+                  {
+                      std::lock_guard<std::mutex> lock(m_mutex);
+                      replies = m_replies;
+                  }
+                  for (const discovery::Datagram& reply : replies) {
+                      m_units.Send(reply, m_units.SearcherPort());
+                  }
+                  ++m_nRequests;
+              }
+          }) {}
+    ~AnsweringUnits() {
+        m_bStop.store(true);
+        m_thread.join();
+    }
+    AnsweringUnits(const AnsweringUnits&) = delete;
+    AnsweringUnits& operator=(const AnsweringUnits&) = delete;
+
+    std::uint16_t Port() const { return m_units.Port(); }
+    void Set(std::vector<discovery::Datagram> replies) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_replies = std::move(replies);
+    }
+    int Requests() const { return m_nRequests.load(); }
+
+private:
+    LoopbackUnits m_units;
+    std::mutex m_mutex;
+    std::vector<discovery::Datagram> m_replies;
+    std::atomic<bool> m_bStop{false};
+    std::atomic<int> m_nRequests{0};
+    std::thread m_thread;
 };
 
 }  // namespace testsupport

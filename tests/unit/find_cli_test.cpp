@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/FindCli.h"
+#include "cli/FindExpect.h"
 #include "cli/FindOutput.h"
 #include "cli/FindSearch.h"
 #include "discovery/ResultRows.h"
@@ -46,6 +47,12 @@ std::vector<discovery::ResultRow> TwoRows() {
     return {a, b};
 }
 
+std::string Written(const std::vector<discovery::ResultRow>& rows, OutputFormat format) {
+    std::ostringstream out;
+    findcli::WriteRows(out, rows, format);
+    return out.str();
+}
+
 }  // namespace
 
 TEST(FindArgs, FormatsAndUsageErrors) {
@@ -68,8 +75,25 @@ TEST(FindArgs, FormatsAndUsageErrors) {
         {{"--fast", "--timeout", "0"}, 2, {}},
         {{"--fast", "--quiet", "x"}, 2, {}},
         {{"--stream"}, -1, OutputFormat::kTable},
-        {{"--stream", "--json"}, -1, OutputFormat::kJson},
+        {{"--stream", "--json"}, 2, {}},
+        {{"--json", "--stream"}, 2, {}},
         {{"--stream", "--csv"}, 2, {}},
+        {{"--watch", "2"}, -1, OutputFormat::kTable},
+        {{"--watch", "1"}, 2, {}},
+        {{"--watch", "5", "--stream", "--quiet", "300", "--gone-after", "1"},
+         -1,
+         OutputFormat::kTable},
+        {{"--watch", "5", "--json"}, 2, {}},
+        {{"--watch", "5", "--csv"}, 2, {}},
+        {{"--watch", "5", "--stats", "s.json"}, 2, {}},
+        {{"--watch", "5", "--gone-after", "0"}, 2, {}},
+        {{"--gone-after", "2"}, 2, {}},
+        {{"--metrics", "units.prom"}, -1, OutputFormat::kTable},
+        {{"--metrics", ""}, 2, {}},
+        {{"--expect", "units.json", "--fast"}, -1, OutputFormat::kTable},
+        {{"--expect", "units.json", "--json"}, 2, {}},
+        {{"--expect", "units.json", "--watch", "5"}, 2, {}},
+        {{"--expect", "units.json", "--metrics", "units.prom"}, 2, {}},
         {{"--target", "10.9.0.0/16", "--interface", "eth0"}, -1, OutputFormat::kTable},
         {{"--target", "10.9.0"}, 2, {}},
         {{"--target", "10.9.0.0/33"}, 2, {}},
@@ -174,8 +198,10 @@ TEST(FindDestinations, NamesLabelsLoopbackAndTargets) {
     const AddrEntry eth1{0x0A000001, 0xFFFFFF00, 1};
     const AddrEntry eth1Alias{0x0A000109, 0xFFFFFF00, 1};
     const AddrEntry eth2{0xC0A80105, 0xFFFFFF00, 2};
+    // A second address in eth2's subnet: its broadcast address is asked once.
+    const AddrEntry eth2Second{0xC0A80107, 0xFFFFFF00, 2};
     const AddrEntry lo{0x7F000001, 0xFF000000, 9};
-    const std::vector<AddrEntry> table{eth1, eth1Alias, eth2};
+    const std::vector<AddrEntry> table{eth1, eth1Alias, eth2, eth2Second};
     std::vector<AddrEntry> raw = table;
     raw.insert(raw.begin(), lo);
     const auto host = [](std::uint32_t a) { return AddrEntry{a, 0xFFFFFFFF, 0}; };
@@ -239,7 +265,8 @@ TEST(FindArgs, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(std::get<int>(help.result), 0);
     EXPECT_NE(help.out.find("Usage: tarvo-find"), std::string::npos);
     for (const char* option :
-         {"--json", "--csv", "--version", "--stream", "--target", "--interface", "can miss"}) {
+         {"--json", "--csv", "--version", "--stream", "--target", "--interface", "can miss",
+          "--watch", "--gone-after", "--metrics", "--expect", "1 WARNING", "3 UNKNOWN"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(help.err, "");
@@ -251,15 +278,18 @@ TEST(FindArgs, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(FindOutput, TableAlignsColumnsUnderTheHeadings) {
-    EXPECT_EQ(findcli::FormatTable(TwoRows()),
+    EXPECT_EQ(Written(TwoRows(), OutputFormat::kTable),
               "Model       MAC address   Local URL                                Firmware Ver.\n"
               "TARVO-57L   0012AB34CD56  http://192.168.1.20/ek2km/login?guid=ON  1.37\n"
               "TARVO-G20A  001122334455                                           1.36\n");
-    EXPECT_EQ(findcli::FormatTable({}), "");
+    EXPECT_EQ(Written({}, OutputFormat::kTable), "");
 }
 
 TEST(FindOutput, JsonIsOneArrayOfStringObjects) {
-    const auto json = nlohmann::ordered_json::parse(findcli::FormatJson(TwoRows()));
+    const std::string text = Written(TwoRows(), OutputFormat::kJson);
+    const auto json = nlohmann::ordered_json::parse(text);
+    // Written a row at a time, in the bytes of the whole array's own dump.
+    EXPECT_EQ(text, json.dump(2) + "\n");
     ASSERT_TRUE(json.is_array());
     ASSERT_EQ(json.size(), 2u);
     const std::vector<std::string> keys = {"model", "mac", "ip", "url", "firmware"};
@@ -278,12 +308,12 @@ TEST(FindOutput, JsonIsOneArrayOfStringObjects) {
     EXPECT_EQ(json[1]["ip"], "10.0.0.5");
     EXPECT_EQ(json[1]["url"], "");
     EXPECT_EQ(json[1]["firmware"], "1.36");
-    EXPECT_EQ(findcli::FormatJson({}), "[]\n");
+    EXPECT_EQ(Written({}, OutputFormat::kJson), "[]\n");
 }
 
 TEST(FindOutput, StreamLinesAreTheArraysObjectsOneALine) {
     const auto rows = TwoRows();
-    const auto array = nlohmann::ordered_json::parse(findcli::FormatJson(rows));
+    const auto array = nlohmann::ordered_json::parse(Written(rows, OutputFormat::kJson));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string line = findcli::FormatJsonLine(rows[i]);
         ASSERT_EQ(line.find('\n'), line.size() - 1) << line;
@@ -295,9 +325,43 @@ TEST(FindOutput, StreamLinesAreTheArraysObjectsOneALine) {
 }
 
 TEST(FindOutput, CsvHeaderThenOneLinePerRow) {
-    EXPECT_EQ(findcli::FormatCsv(TwoRows()),
+    EXPECT_EQ(Written(TwoRows(), OutputFormat::kCsv),
               "model,mac,ip,url,firmware\n"
               "TARVO-57L,0012AB34CD56,192.168.1.20,http://192.168.1.20/ek2km/login?guid=ON,1.37\n"
               "TARVO-G20A,001122334455,10.0.0.5,,1.36\n");
-    EXPECT_EQ(findcli::FormatCsv({}), "model,mac,ip,url,firmware\n");
+    EXPECT_EQ(Written({}, OutputFormat::kCsv), "model,mac,ip,url,firmware\n");
+}
+
+// A check that cannot be made tells so the plugin's way, on its status line
+// with status 3, before any search: a wrong option, an inventory that cannot
+// be read.
+TEST(FindExpect, WhatCannotBeCheckedIsUnknown) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--expect", "units.json", "--json"},
+         "TARVO UNKNOWN - tarvo-find: --expect and --json cannot be used together\n"},
+        {{"--expect=units.json", "--bogus"},
+         "TARVO UNKNOWN - tarvo-find: The following argument was not expected: --bogus\n"},
+        {{"--expect", "/nonexistent/units.json"},
+         "TARVO UNKNOWN - cannot read the inventory /nonexistent/units.json: No such file or "
+         "directory\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "tarvo-find");
+        std::ostringstream out;
+        std::ostringstream err;
+        findcli::FindEnvironment env;
+        env.search.interrupted = [] {
+            ADD_FAILURE() << "a search ran";
+            return true;
+        };
+        EXPECT_EQ(findcli::RunFind(static_cast<int>(args.size()), args.data(), out, err, env),
+                  findcli::kPluginUnknown)
+            << c.line;
+        EXPECT_EQ(out.str(), c.line);
+    }
 }

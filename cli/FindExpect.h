@@ -1,0 +1,51 @@
+// A check against an inventory, for monitoring systems that run plugins
+// (Nagios, Icinga, Checkmk, Zabbix): the units found are compared with an
+// earlier --json output, and the result is told the way such a plugin tells
+// it: one status line with performance data, details on the lines after, and
+// the exit status 0 OK, 1 WARNING, 2 CRITICAL or 3 UNKNOWN.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "discovery/Types.h"
+
+namespace findcli {
+
+inline constexpr int kPluginOk = 0;
+inline constexpr int kPluginWarning = 1;
+inline constexpr int kPluginCritical = 2;
+inline constexpr int kPluginUnknown = 3;
+
+// One unit of the inventory. Only the MAC address must be there; a model,
+// address or firmware left out is not compared.
+struct ExpectedUnit {
+    std::uint64_t mac = 0;
+    std::optional<DeviceKind> kind;
+    std::optional<std::uint32_t> address;
+    std::optional<std::uint16_t> version;
+};
+
+// The units of an inventory: a JSON array of objects as --json prints them.
+// Nothing, with the reason, for anything else, or for a MAC listed twice.
+std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::string& why);
+
+struct ExpectReport {
+    int status = kPluginUnknown;
+    std::string text;  // the status line, then the details, each line ending in '\n'
+};
+
+// OK when every unit answered as recorded; WARNING for units not in the
+// inventory, or changed in model, address or firmware; CRITICAL when an
+// expected unit did not answer. `found` holds each unit once (UnitRecords).
+ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
+                                  std::span<const DeviceInfo> found);
+
+// The one line of a check that could not be made.
+std::string UnknownStatusLine(const std::string& why);
+
+}  // namespace findcli

@@ -1,0 +1,298 @@
+// tarvo-find for monitoring: a watch's events, the metrics file's text, and
+// the check against an inventory, without sockets.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/FindExpect.h"
+#include "cli/FindMetrics.h"
+#include "cli/FindOutput.h"
+#include "cli/FindWatch.h"
+#include "discovery/DisplayText.h"
+#include "discovery/ResultRows.h"
+
+using findcli::WatchEvent;
+using findcli::WatchEventKind;
+
+namespace {
+
+const DeviceInfo kA{kKind57L, 0x0012AB34CD57, 0x0AC90B0B, 0x0201};
+const DeviceInfo kB{kKindG20A, 0x0012AB34CD58, 0x0AC90214, 0x0136};
+
+std::string Signs(const std::vector<WatchEvent>& events) {
+    std::string text;
+    for (const WatchEvent& e : events) {
+        text += findcli::FormatEventLine(e);
+    }
+    return text;
+}
+
+}  // namespace
+
+// Rounds in turn, each with the units that answered and the events it gives.
+TEST(UnitWatch, AppearsChangesAndGoesAfterMissedRounds) {
+    DeviceInfo aMoved = kA;
+    aMoved.address = 0x0AC90B0C;
+    DeviceInfo bNewer = kB;
+    bNewer.version = 0x0137;
+    DeviceInfo bOtherModel = kB;
+    bOtherModel.kind = kKind57L;
+    const std::string aUrl =
+        "http://10.201.11.11/" + discovery::MakeUrlPath(kA.mac) + "/login?guid=ON";
+    struct Round {
+        std::vector<DeviceInfo> found;
+        std::string events;
+        std::size_t present;
+    };
+    const Round rounds[] = {
+        {{kA, kB},
+         "+ TARVO-57L 0012AB34CD57 " + aUrl + " 2.01\n+ TARVO-G20A 0012AB34CD58 - 1.36\n",
+         2},
+        {{kA, kB}, "", 2},
+        // A unit that misses fewer rounds than the limit stays.
+        {{kA}, "", 2},
+        {{kA, kB}, "", 2},
+        {{kA}, "", 2},
+        {{kA}, "", 2},
+        {{kA}, "- TARVO-G20A 0012AB34CD58 - 1.36\n", 1},
+        // Back again: a new appearance.
+        {{kA, bNewer},
+         "+ TARVO-G20A 0012AB34CD58 http://10.201.2.20/" + discovery::MakeUrlPath(kB.mac) +
+             "/login?guid=ON 1.37\n",
+         2},
+        // The firmware, the address or the model changed: the new values.
+        {{kA, kB}, "~ TARVO-G20A 0012AB34CD58 - 1.36\n", 2},
+        {{aMoved, bOtherModel},
+         "~ TARVO-57L 0012AB34CD57 http://10.201.11.12/" + discovery::MakeUrlPath(kA.mac) +
+             "/login?guid=ON 2.01\n~ TARVO-57L 0012AB34CD58 http://10.201.2.20/" +
+             discovery::MakeUrlPath(kB.mac) + "/login?guid=ON 1.36\n",
+         2},
+        {{}, "", 2},
+        {{}, "", 2},
+        {{},
+         "- TARVO-57L 0012AB34CD57 http://10.201.11.12/" + discovery::MakeUrlPath(kA.mac) +
+             "/login?guid=ON 2.01\n- TARVO-57L 0012AB34CD58 http://10.201.2.20/" +
+             discovery::MakeUrlPath(kB.mac) + "/login?guid=ON 1.36\n",
+         0},
+    };
+    findcli::CUnitWatch watch(3);
+    int n = 0;
+    for (const Round& r : rounds) {
+        EXPECT_EQ(Signs(watch.Round(r.found)), r.events) << "round " << n;
+        EXPECT_EQ(watch.Present().size(), r.present) << "round " << n;
+        ++n;
+    }
+    EXPECT_FALSE(watch.UnitLimitReached());
+}
+
+TEST(UnitWatch, GoneAfterOneRoundAndTheLimitOfUnitsWatched) {
+    findcli::CUnitWatch once(1);
+    once.Round(std::vector<DeviceInfo>{kA});
+    const auto events = once.Round({});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, WatchEventKind::kGone);
+
+    // Full: a new unit is not watched, the ones known first keep their place.
+    findcli::CUnitWatch full(3, 1);
+    EXPECT_EQ(full.Round(std::vector<DeviceInfo>{kA, kB}).size(), 1u);
+    EXPECT_TRUE(full.UnitLimitReached());
+    ASSERT_EQ(full.Present().size(), 1u);
+    EXPECT_EQ(full.Present()[0].mac, kA.mac);
+}
+
+TEST(WatchOutput, EventsAsJsonLines) {
+    DeviceInfo bNewer = kB;
+    bNewer.version = 0x0137;
+    bNewer.address = 0x0AC90215;
+    const WatchEvent changed{WatchEventKind::kChanged, bNewer, kB};
+    const std::string line = findcli::FormatEventJson(changed, 1'738'310'709'250);
+    ASSERT_EQ(line.find('\n'), line.size() - 1);
+    const auto json = nlohmann::ordered_json::parse(line);
+    std::vector<std::string> keys;
+    for (const auto& item : json.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"event", "time", "model", "mac", "ip", "url",
+                                              "firmware", "before"}));
+    EXPECT_EQ(json["event"], "changed");
+    EXPECT_EQ(json["time"], "2025-01-31T08:05:09.250Z");
+    EXPECT_EQ(json["ip"], "10.201.2.21");
+    EXPECT_EQ(json["firmware"], "1.37");
+    EXPECT_EQ(json["url"],
+              "http://10.201.2.21/" + discovery::MakeUrlPath(kB.mac) + "/login?guid=ON");
+    EXPECT_EQ(json["before"],
+              nlohmann::ordered_json::parse(findcli::FormatJsonLine(discovery::MakeResultRow(kB))));
+    for (const auto& [kind, name] : {std::pair{WatchEventKind::kAppeared, "appeared"},
+                                     std::pair{WatchEventKind::kGone, "gone"}}) {
+        const auto other =
+            nlohmann::json::parse(findcli::FormatEventJson(WatchEvent{kind, kA, {}}, 0));
+        EXPECT_EQ(other["event"], name);
+        EXPECT_EQ(other["time"], "1970-01-01T00:00:00.000Z");
+        EXPECT_FALSE(other.contains("before"));
+    }
+    // A leap day, the last millisecond of a year, and far ahead.
+    EXPECT_EQ(findcli::Rfc3339Utc(951'782'400'000), "2000-02-29T00:00:00.000Z");
+    EXPECT_EQ(findcli::Rfc3339Utc(1'704'067'199'999), "2023-12-31T23:59:59.999Z");
+    EXPECT_EQ(findcli::Rfc3339Utc(4'102'444'800'001), "2100-01-01T00:00:00.001Z");
+}
+
+TEST(WatchOutput, MetricsInPrometheusTextFormat) {
+    std::ostringstream out;
+    findcli::WriteMetrics(out, std::vector<DeviceInfo>{kA, kB}, 412, 1'738'310'709'250);
+    EXPECT_EQ(out.str(),
+              "# HELP tarvo_unit_up A TARVO unit that answered the search, by MAC address, model, "
+              "IPv4 address and firmware version; a unit that is gone has no series.\n"
+              "# TYPE tarvo_unit_up gauge\n"
+              "tarvo_unit_up{mac=\"0012AB34CD57\",model=\"TARVO-57L\",ip=\"10.201.11.11\","
+              "firmware=\"2.01\"} 1\n"
+              "tarvo_unit_up{mac=\"0012AB34CD58\",model=\"TARVO-G20A\",ip=\"10.201.2.20\","
+              "firmware=\"1.36\"} 1\n"
+              "# HELP tarvo_units The number of TARVO units present.\n"
+              "# TYPE tarvo_units gauge\n"
+              "tarvo_units 2\n"
+              "# HELP tarvo_search_duration_seconds How long the last search took.\n"
+              "# TYPE tarvo_search_duration_seconds gauge\n"
+              "tarvo_search_duration_seconds 0.412\n"
+              "# HELP tarvo_last_search_timestamp_seconds When the last search ended, in seconds "
+              "since 1970 (UTC).\n"
+              "# TYPE tarvo_last_search_timestamp_seconds gauge\n"
+              "tarvo_last_search_timestamp_seconds 1738310709.250\n");
+    std::ostringstream none;
+    findcli::WriteMetrics(none, {}, 1500, 0);
+    EXPECT_EQ(none.str().find("tarvo_unit_up{"), std::string::npos);
+    EXPECT_NE(none.str().find("\ntarvo_units 0\n"), std::string::npos);
+    EXPECT_NE(none.str().find("\ntarvo_search_duration_seconds 1.500\n"), std::string::npos);
+}
+
+TEST(Inventory, ReadsTheJsonListAndRefusesWhatItCannotUse) {
+    const std::string a = R"({"model": "TARVO-57L", "mac": "0012AB34CD57", "ip": "10.201.11.11",
+                               "url": "http://10.201.11.11/x/login?guid=ON", "firmware": "2.01"})";
+    struct Case {
+        std::string text;
+        std::size_t units;  // 0: refused, with `why` holding `reason`
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"[" + a + "]", 1, ""},
+        {"[]", 0, nullptr},
+        // Only the MAC must be there, in either case.
+        {R"([{"mac": "0012ab34cd57"}, {"mac": "0012AB34CD58", "firmware": "A.05"}])", 2, ""},
+        {"[" + a + ", " + a + "]", 0, "lists 0012AB34CD57 twice"},
+        {"{}", 0, "not a list of units"},
+        {"[1]", 0, "unit 1 is not an object"},
+        {"[" + a + "", 0, "not JSON"},
+        {R"([{"model": "TARVO-57L"}])", 0, "unit 1 has no \"mac\""},
+        {R"([{"mac": "0012AB34CD5"}])", 0, "no valid \"mac\""},
+        {R"([{"mac": 1234}])", 0, "no valid \"mac\""},
+        {R"([{"mac": "0012AB34CD57", "model": "TARVO-G20B"}])", 0, "no valid \"model\""},
+        {R"([{"mac": "0012AB34CD57", "ip": "10.201.11"}])", 0, "no valid \"ip\""},
+        {R"([{"mac": "0012AB34CD57", "firmware": "2.1"}])", 0, "no valid \"firmware\""},
+        {R"([{"mac": "0012AB34CD57", "firmware": "123.01"}])", 0, "no valid \"firmware\""},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.text);
+        std::string why;
+        const auto units = findcli::ReadInventory(in, why);
+        if (c.reason == nullptr || c.units > 0) {
+            ASSERT_TRUE(units) << c.text << ": " << why;
+            EXPECT_EQ(units->size(), c.units) << c.text;
+        } else {
+            EXPECT_FALSE(units) << c.text;
+            EXPECT_NE(why.find(c.reason), std::string::npos) << c.text << ": " << why;
+        }
+    }
+    std::istringstream in("[" + a + "]");
+    std::string why;
+    const auto units = findcli::ReadInventory(in, why);
+    ASSERT_TRUE(units);
+    const findcli::ExpectedUnit& u = units->front();
+    EXPECT_EQ(u.mac, kA.mac);
+    EXPECT_EQ(u.kind, kKind57L);
+    EXPECT_EQ(u.address, kA.address);
+    EXPECT_EQ(u.version, kA.version);
+}
+
+TEST(Inventory, ThePluginsStatuses) {
+    const auto expected = [](const DeviceInfo& d) {
+        return findcli::ExpectedUnit{d.mac, d.kind, d.address, d.version};
+    };
+    DeviceInfo aNewer = kA;
+    aNewer.version = 0x0202;
+    const DeviceInfo c{kKindG20A, 0xA0B1C2D3E4F6, 0x0AC90215, 0x0137};
+    const std::vector<findcli::ExpectedUnit> both{expected(kA), expected(kB)};
+    struct Case {
+        std::vector<findcli::ExpectedUnit> inventory;
+        std::vector<DeviceInfo> found;
+        int status;
+        std::string text;
+    };
+    const Case cases[] = {
+        {both,
+         {kB, kA},
+         0,
+         "TARVO OK - 2 of 2 expected units answered | expected=2 found=2 missing=0 new=0 "
+         "changed=0\n"},
+        {{},
+         {},
+         0,
+         "TARVO OK - 0 of 0 expected units answered | expected=0 found=0 missing=0 new=0 "
+         "changed=0\n"},
+        {both,
+         {kA, kB, c},
+         1,
+         "TARVO WARNING - 2 of 2 expected units answered; 1 new | expected=2 found=3 missing=0 "
+         "new=1 changed=0\n"
+         "new: A0B1C2D3E4F6 TARVO-G20A 10.201.2.21 1.37\n"},
+        {both,
+         {aNewer, kB},
+         1,
+         "TARVO WARNING - 2 of 2 expected units answered; 1 changed | expected=2 found=2 "
+         "missing=0 new=0 changed=1\n"
+         "changed: 0012AB34CD57 firmware 2.01 -> 2.02\n"},
+        // Only what the inventory holds is compared.
+        {{findcli::ExpectedUnit{kA.mac, {}, {}, {}}},
+         {aNewer},
+         0,
+         "TARVO OK - 1 of 1 expected units answered | expected=1 found=1 missing=0 new=0 "
+         "changed=0\n"},
+        {both,
+         {aNewer, c},
+         2,
+         "TARVO CRITICAL - 1 of 2 expected units answered; missing 0012AB34CD58; 1 new; 1 "
+         "changed | expected=2 found=2 missing=1 new=1 changed=1\n"
+         "missing: 0012AB34CD58 TARVO-G20A 10.201.2.20 1.36\n"
+         "new: A0B1C2D3E4F6 TARVO-G20A 10.201.2.21 1.37\n"
+         "changed: 0012AB34CD57 firmware 2.01 -> 2.02\n"},
+    };
+    for (const Case& c2 : cases) {
+        const findcli::ExpectReport report = findcli::CompareWithInventory(c2.inventory, c2.found);
+        EXPECT_EQ(report.status, c2.status) << c2.text;
+        EXPECT_EQ(report.text, c2.text);
+    }
+    // Many missing: the status line names ten, the details every one.
+    std::vector<findcli::ExpectedUnit> many;
+    for (std::uint64_t mac = 1; mac <= 12; ++mac) {
+        many.push_back(findcli::ExpectedUnit{mac, {}, {}, {}});
+    }
+    const auto report = findcli::CompareWithInventory(many, {});
+    EXPECT_EQ(report.status, findcli::kPluginCritical);
+    EXPECT_NE(report.text.find("00000000000A and 2 more |"), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("\nmissing: 00000000000C\n"), std::string::npos) << report.text;
+    EXPECT_EQ(findcli::UnknownStatusLine("the port is held"), "TARVO UNKNOWN - the port is held\n");
+}
+
+TEST(FindOutput, UnitsAreWrittenAsTheirRows) {
+    const std::vector<DeviceInfo> units{kA, kB};
+    const auto rows = discovery::MakeResultRows(units);
+    for (const auto format : {findcli::OutputFormat::kTable, findcli::OutputFormat::kJson,
+                              findcli::OutputFormat::kCsv}) {
+        std::ostringstream fromUnits;
+        std::ostringstream fromRows;
+        findcli::WriteRows(fromUnits, units, format);
+        findcli::WriteRows(fromRows, rows, format);
+        EXPECT_EQ(fromUnits.str(), fromRows.str());
+    }
+}
