@@ -16,38 +16,32 @@ constexpr std::array<std::string_view, 2> kModelNames = {"TARVO-G20A", "TARVO-57
 // repeat test keys on those bits rather than on the text.
 constexpr std::uint64_t kMacBits = 0xFFFFFFFFFFFFull;
 
-class RowBuilder {
+// Admits the first record of each listed unit.
+class UnitFilter {
 public:
-    explicit RowBuilder(std::size_t records) {
-        m_seen.reserve(records);
-        m_rows.reserve(records);
-    }
+    explicit UnitFilter(std::size_t records) { m_seen.reserve(records); }
 
-    void Add(const DeviceInfo& info) {
+    bool Admit(const DeviceInfo& info) {
         if (info.kind != kKindG20A && info.kind != kKind57L) {
-            return;
+            return false;
         }
-        if (!m_seen.insert(info.mac & kMacBits).second) {
-            return;
-        }
-        ResultRow row;
-        row.model = ModelName(info.kind);
-        row.mac = FormatMac(info.mac);
-        if (HasLocalUrl(info)) {
-            row.url = MakeLocalUrl(info.mac, info.address);
-        }
-        row.firmware = FormatVersion(info.version);
-        row.address = info.address;
-        row.kind = info.kind;
-        m_rows.push_back(std::move(row));
+        return m_seen.insert(info.mac & kMacBits).second;
     }
-
-    std::vector<ResultRow> Take() { return std::move(m_rows); }
 
 private:
     std::unordered_set<std::uint64_t> m_seen;
-    std::vector<ResultRow> m_rows;
 };
+
+ResultRow MakeRow(const DeviceInfo& info) {
+    ResultRow row;
+    row.model = RowText(info, kColumnModel);
+    row.mac = RowText(info, kColumnMac);
+    row.url = RowText(info, kColumnUrl);
+    row.firmware = RowText(info, kColumnFirmware);
+    row.address = info.address;
+    row.kind = info.kind;
+    return row;
+}
 
 }  // namespace
 
@@ -63,23 +57,59 @@ bool HasLocalUrl(const DeviceInfo& info) {
            (info.kind == kKindG20A && info.version >= kFirstG20AVersionWithPage);
 }
 
-std::vector<ResultRow> MakeResultRows(const CDataManage& store) {
+std::string RowText(const DeviceInfo& info, int column) {
+    if (info.kind != kKindG20A && info.kind != kKind57L) {
+        return {};
+    }
+    switch (column) {
+        case kColumnModel:
+            return std::string(ModelName(info.kind));
+        case kColumnMac:
+            return FormatMac(info.mac);
+        case kColumnUrl:
+            return HasLocalUrl(info) ? MakeLocalUrl(info.mac, info.address) : std::string();
+        case kColumnFirmware:
+            return FormatVersion(info.version);
+        default:
+            return {};
+    }
+}
+
+std::vector<DeviceInfo> UnitRecords(const CDataManage& store) {
     const int count = store.GetDeviceCount();
-    RowBuilder builder(count > 0 ? static_cast<std::size_t>(count) : 0);
+    const std::size_t records = count > 0 ? static_cast<std::size_t>(count) : 0;
+    UnitFilter filter(records);
+    std::vector<DeviceInfo> units;
+    units.reserve(records);
     for (int i = 0; i < count; ++i) {
         DeviceInfo info;
         store.GetDevice(i, info);
-        builder.Add(info);
+        if (filter.Admit(info)) {
+            units.push_back(info);
+        }
     }
-    return builder.Take();
+    return units;
+}
+
+std::vector<ResultRow> MakeResultRows(const CDataManage& store) {
+    const std::vector<DeviceInfo> units = UnitRecords(store);
+    std::vector<ResultRow> rows;
+    rows.reserve(units.size());
+    for (const DeviceInfo& info : units) {
+        rows.push_back(MakeRow(info));
+    }
+    return rows;
 }
 
 std::vector<ResultRow> MakeResultRows(std::span<const DeviceInfo> records) {
-    RowBuilder builder(records.size());
+    UnitFilter filter(records.size());
+    std::vector<ResultRow> rows;
     for (const DeviceInfo& info : records) {
-        builder.Add(info);
+        if (filter.Admit(info)) {
+            rows.push_back(MakeRow(info));
+        }
     }
-    return builder.Take();
+    return rows;
 }
 
 }  // namespace discovery

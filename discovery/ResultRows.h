@@ -29,6 +29,24 @@ std::string_view ModelName(DeviceKind kind);
 inline constexpr std::uint16_t kFirstG20AVersionWithPage = 0x0137;
 bool HasLocalUrl(const DeviceInfo& info);
 
+// The columns of a row, in the order both programs show them.
+enum ResultColumn : int {
+    kColumnModel = 0,
+    kColumnMac = 1,
+    kColumnUrl = 2,
+    kColumnFirmware = 3,
+};
+inline constexpr int kResultColumns = 4;
+
+// One text of a unit's row, exactly as MakeResultRows puts it there; empty for
+// a kind that is not listed or a column that does not exist. The desktop list
+// forms its texts with this when they are asked for, rather than keeping them.
+std::string RowText(const DeviceInfo& info, int column);
+
+// The record that makes each unit's row: the first of its MAC, in record
+// order; records of kind 2 are skipped.
+std::vector<DeviceInfo> UnitRecords(const CDataManage& store);
+
 // One row per MAC address in record order: the first record of a MAC makes its
 // row, later ones change nothing; records of kind 2 are skipped.
 std::vector<ResultRow> MakeResultRows(const CDataManage& store);

@@ -5,7 +5,11 @@
 #                      sockets in DIR (made private), exported through
 #                      XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS to every
 #                      program started afterwards
-#   atspi_stop         ends both
+#   atspi_listen [LOG] a reader that stays connected and follows the events a
+#                      screen reader follows (logged to LOG), as Orca would;
+#                      GTK's bridge behaves differently while no reader is
+#                      connected at all
+#   atspi_stop         ends them all
 #
 # The sockets are files, not abstract sockets, so a program started in
 # another network namespace (ip netns exec) reaches them too. Start the
@@ -15,6 +19,7 @@ ATSPI_READER=/usr/bin/python3
 ATSPI_TREE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/atspi_tree.py"
 ATSPI_DBUS_PID=
 ATSPI_LAUNCHER_PID=
+ATSPI_LISTENER_PID=
 
 # True when the packages these need are there (scripts/deps.sh --test).
 atspi_available() {
@@ -47,15 +52,21 @@ atspi_start() {
     return 1
 }
 
+atspi_listen() {
+    "$ATSPI_READER" "$ATSPI_TREE" listen ${1:+--log "$1"} >/dev/null 2>&1 &
+    ATSPI_LISTENER_PID=$!
+}
+
 atspi_stop() {
     local pid
     # The launcher ends the accessibility bus it started.
-    for pid in "$ATSPI_LAUNCHER_PID" "$ATSPI_DBUS_PID"; do
+    for pid in "$ATSPI_LISTENER_PID" "$ATSPI_LAUNCHER_PID" "$ATSPI_DBUS_PID"; do
         if [ -n "$pid" ]; then
             kill "$pid" 2>/dev/null || true
             wait "$pid" 2>/dev/null || true
         fi
     done
+    ATSPI_LISTENER_PID=
     ATSPI_LAUNCHER_PID=
     ATSPI_DBUS_PID=
 }

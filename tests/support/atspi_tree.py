@@ -22,6 +22,11 @@ uses too (tests/support/atspi.sh starts both). Every command prints JSON.
         --header presses the first table's column header. With --then-role
         it then waits for that node and prints it, with the seconds from the
         press ("seconds")
+    atspi_tree.py listen [--log FILE] [--events EVENT,...]
+        stays connected and listens to events, as a screen reader does, until
+        it is ended; each event a line of JSON in FILE (type, and the source's
+        role and name). By default the events a reader follows: focus, states,
+        children, names and windows
     atspi_tree.py table (--pid PID | --app NAME) [--rows N] [--timeout S]
         the first table: its size and first N rows, with the seconds each
         read took ("size_s", "rows_s")
@@ -223,9 +228,44 @@ def press(node, action=None):
     return actions.doAction(index)
 
 
+# What a screen reader follows.
+READER_EVENTS = [
+    "focus:",
+    "object:state-changed",
+    "object:children-changed",
+    "object:property-change:accessible-name",
+    "object:active-descendant-changed",
+    "window:activate",
+    "window:create",
+]
+
+
+def listen(events, log):
+    def on_event(event):
+        if log is not None:
+            source = event.source
+            log.write(json.dumps({
+                "type": event.type,
+                "role": _safe(source.getRoleName, "") if source is not None else "",
+                "name": _safe(lambda: source.name, "") if source is not None else "",
+            }) + "\n")
+            log.flush()
+
+    pyatspi.Registry.registerEventListener(on_event, *events)
+    pyatspi.Registry.start()
+
+
 def _main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("command", choices=["dump", "wait", "press", "table"])
+    parser.add_argument("command", choices=["dump", "wait", "press", "table", "listen"])
+    parser.add_argument("--log")
+    parser.add_argument("--events")
+    if len(sys.argv) > 1 and sys.argv[1] == "listen":
+        args = parser.parse_args()
+        events = args.events.split(",") if args.events else READER_EVENTS
+        with open(args.log, "a", encoding="utf-8") if args.log else open("/dev/null", "w") as log:
+            listen(events, log if args.log else None)
+        return 0
     who = parser.add_mutually_exclusive_group(required=True)
     who.add_argument("--pid", type=int)
     who.add_argument("--app")
