@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The desktop program's list at the unit limit, as a screen reader meets it.
-# A flood of valid replies from 64 addresses (1,024 units each) fills the
-# store with 65,536 units while the program searches; it runs on a virtual X
+# A flood from 64 addresses (half of it valid replies with new MACs, 1,024
+# units kept from each address) fills the store with 65,536 units while the
+# program searches, and is over before the search's budget is, so that the
+# worker's stop waits for no datagram still coming; it runs on a virtual X
 # display with GTK's accessibility bridge on and a reader connected that
 # follows the events a screen reader follows (tests/support/atspi.sh). After
 # the search: how long the list took to hold the rows after the dialog went,
@@ -25,6 +27,7 @@ UNITSIM=$BUILD/bin/tarvo-unitsim
 LISTER=$BUILD/bin/tarvo-lister
 FLOODER=${FLOODER:-$BUILD/tests/e2e/flooder}
 SENDERS=64
+DATAGRAMS=${DATAGRAMS:-250000}
 [ "$(id -u)" = 0 ] || { echo "a11y_table.sh needs root (network namespaces)" >&2; exit 1; }
 for b in "$UNITSIM" "$LISTER" "$FLOODER"; do
     [ -x "$b" ] || { echo "missing $b" >&2; exit 1; }
@@ -61,10 +64,11 @@ start_kb=$(kb VmRSS)
 
 rm -f "$ROWS"
 seen=$(press_find) || fail "the search dialog did not appear"
-ip netns exec "$NS_U" "$FLOODER" 10.201.1.1 1000000 --from 10.201.1.100 --sources "$SENDERS" \
-    >"$WORK/flood.log" 2>&1 &
+ip netns exec "$NS_U" "$FLOODER" 10.201.1.1 "$DATAGRAMS" --from 10.201.1.100 \
+    --sources "$SENDERS" >"$WORK/flood.log" 2>&1 &
 FLOOD_PID=$!
 gone=$(wait_dialog_gone) || fail "the search dialog did not close by itself"
+! kill -0 "$FLOOD_PID" 2>/dev/null || echo "note: the flood still ran when the search ended" >&2
 for _ in $(seq 1 6000); do
     [ -f "$ROWS" ] && break
     sleep 0.01
