@@ -58,7 +58,10 @@ public:
     void SetAccessibleName(const wxString& name) override {
         // A list view takes its accessible name from a label beside it, and
         // the list has none on screen; the name is annotated on the window
-        // instead, as Windows' accessibility lets any program do.
+        // instead, as Windows' accessibility lets any program do. The window
+        // text, which a list view never shows, carries it too, for readers
+        // that take a control's name from its text.
+        SetLabel(name);
         IAccPropServices* services = nullptr;
         if (FAILED(::CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER,
                                       IID_IAccPropServices, reinterpret_cast<void**>(&services))) ||
