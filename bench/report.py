@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the scale run's figures (bench/results/scale.tsv), the flood run's
-(bench/results/flood.tsv) and the micro benchmarks' JSON (bench/results/micro_*.json)
-into docs/performance.md and the plot docs/performance.png (drawn with gnuplot)."""
+(bench/results/flood.tsv), the list's with a screen reader (bench/results/a11y.tsv)
+and the micro benchmarks' JSON (bench/results/micro_*.json) into docs/performance.md and the plot docs/performance.png (drawn with gnuplot)."""
 import csv
 import json
 import os
@@ -67,6 +67,23 @@ def flood_table():
             f"| {r['flood_ms']} | {int(r['rows']):,} | {r['real_listed']} of {r['real_units']} "
             f"| {r['search_ms']} | {int(r['peak_kb']):,} "
             f"| {LIMIT_SAID.get(r['limit_message'], r['limit_message'])} |")
+    return "\n".join(out)
+
+
+def a11y_table():
+    path = os.path.join(RESULTS, "a11y.tsv")
+    if not os.path.exists(path):
+        return "(no figures of the list with a screen reader yet)"
+    with open(path) as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    out = ["| run | reader connected | rows | listed (ms) | table size (ms) "
+           "| first 20 rows' cells (ms) | memory idle / listed / peak (KiB) |",
+           "|---|---|---:|---:|---:|---:|---|"]
+    for r in rows:
+        out.append(
+            f"| {r['label']} | {r['reader']} | {int(r['rows']):,} | {r['listed_ms']} "
+            f"| {r['table_size_ms']} | {r['first_20_rows_ms']} "
+            f"| {int(r['start_kb']):,} / {int(r['listed_kb']):,} / {int(r['peak_kb']):,} |")
     return "\n".join(out)
 
 
@@ -192,6 +209,7 @@ def main():
         "@QUICK_SUMMARY@", quick).replace("@FAST_TARGET@", fast_target).replace(
         "@STREAM_TARGET@", stream_target).replace(
         "@MICRO_TABLE@", micro_table()).replace("@FLOOD_TABLE@", flood_table()).replace(
+        "@A11Y_TABLE@", a11y_table()).replace(
         "@SLOW_TABLE@", slow_table())
     with open(os.path.join(DOCS, "performance.md"), "w") as f:
         f.write(text)
