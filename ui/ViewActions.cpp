@@ -222,6 +222,7 @@ void CTARVOlisterView::PrepareSortKeys() {
 }
 
 void CTARVOlisterView::OnColumnClickDeviceList(int column) {
+    // A click beside the last header names no column.
     if (column < 0) {
         return;
     }
