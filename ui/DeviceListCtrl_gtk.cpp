@@ -57,9 +57,9 @@ public:
         // The tree view takes the focus; the scrolled window around it would
         // be one more stop for assistive technology, with nothing to say.
         SetCanFocus(false);
-        // GTK's tree view reports a press on a row's header, and takes the
-        // press on a row for itself; a click counts when the button comes up
-        // over the rows, like the system's list on Windows.
+        // GTK's tree view keeps the presses on its rows for itself, and wx
+        // sees only the buttons coming up; a click counts when the button
+        // comes up over a row, as on the system's list on Windows.
         Bind(wxEVT_LEFT_UP, &CDataViewDeviceList::OnButtonUp, this);
         Bind(wxEVT_RIGHT_UP, &CDataViewDeviceList::OnButtonUp, this);
     }
