@@ -8,6 +8,7 @@
 #include "app/ProgramIcon.h"
 #include "res/Resources.h"
 #include "res/WxIds.h"
+#include "ui/Accessibility.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, wxids::FromResource(res::IDD_ABOUTBOX), "About TARVO lister",
@@ -31,5 +32,6 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
                             duSize(50, 16));
     ok->SetDefault();
     ok->SetFocus();
+    MarkAsDialog(*this);
     CentreOnParent();
 }

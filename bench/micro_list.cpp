@@ -4,7 +4,6 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
-#include <wx/listctrl.h>
 #include <wx/log.h>
 
 #include "app/MainFrm.h"
@@ -36,9 +35,9 @@ void BM_ListFill(benchmark::State& state) {
         g_view->m_listDevices->ClearRows();
         state.ResumeTiming();
         g_view->ListStoreRows();
-        g_view->m_listDevices->Update();
+        g_view->m_listDevices->Window().Update();
     }
-    state.counters["rows"] = g_view->m_listDevices->GetItemCount();
+    state.counters["rows"] = g_view->m_listDevices->GetRowCount();
 }
 BENCHMARK(BM_ListFill)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -50,9 +49,9 @@ void BM_ListSort(benchmark::State& state) {
     for (auto _ : state) {
         // Each click on the same header reverses the order: a full sort each time.
         g_view->OnColumnClickDeviceList(column);
-        g_view->m_listDevices->Update();
+        g_view->m_listDevices->Window().Update();
     }
-    state.counters["rows"] = g_view->m_listDevices->GetItemCount();
+    state.counters["rows"] = g_view->m_listDevices->GetRowCount();
 }
 BENCHMARK(BM_ListSort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

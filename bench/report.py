@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the scale run's figures (bench/results/scale.tsv), the flood run's
-(bench/results/flood.tsv) and the micro benchmarks' JSON (bench/results/micro_*.json)
-into docs/performance.md and the plot docs/performance.png (drawn with gnuplot)."""
+(bench/results/flood.tsv), the list's with a screen reader (bench/results/a11y.tsv)
+and the micro benchmarks' JSON (bench/results/micro_*.json) into docs/performance.md and the plot docs/performance.png (drawn with gnuplot)."""
 import csv
 import json
 import os
@@ -51,23 +51,43 @@ LIMIT_SAID = {"units": "unit limit reached", "address": "flooding address named"
               "NA": ""}
 
 
-def flood_table():
-    path = os.path.join(RESULTS, "flood.tsv")
+def results_table(name, missing, header, row_cells):
+    """A Markdown table of one results file: `header` (its lines), then one line
+    of `row_cells(row)` per row; `missing` where the file is not there yet."""
+    path = os.path.join(RESULTS, name)
     if not os.path.exists(path):
-        return "(no flood figures yet)"
+        return missing
     with open(path) as f:
         rows = list(csv.DictReader(f, delimiter="\t"))
-    out = ["| run | program | datagrams sent | senders | flood (ms) | rows listed "
-           "| real units listed | search (ms) | peak memory (KiB) | tarvo-find said |",
-           "|---|---|---:|---:|---:|---:|---:|---:|---:|---|"]
-    for r in rows:
+    return "\n".join(header + ["| " + " | ".join(row_cells(r)) + " |" for r in rows])
+
+
+def flood_table():
+    def cells(r):
         program = "tarvo-lister" if r["program"] == "desktop" else r["program"]
-        out.append(
-            f"| {r['label']} | {program} | {int(r['datagrams']):,} | {r.get('senders') or 1} "
-            f"| {r['flood_ms']} | {int(r['rows']):,} | {r['real_listed']} of {r['real_units']} "
-            f"| {r['search_ms']} | {int(r['peak_kb']):,} "
-            f"| {LIMIT_SAID.get(r['limit_message'], r['limit_message'])} |")
-    return "\n".join(out)
+        return [r["label"], program, f"{int(r['datagrams']):,}", r.get("senders") or "1",
+                r["flood_ms"], f"{int(r['rows']):,}", f"{r['real_listed']} of {r['real_units']}",
+                r["search_ms"], f"{int(r['peak_kb']):,}",
+                LIMIT_SAID.get(r["limit_message"], r["limit_message"])]
+
+    return results_table(
+        "flood.tsv", "(no flood figures yet)",
+        ["| run | program | datagrams sent | senders | flood (ms) | rows listed "
+         "| real units listed | search (ms) | peak memory (KiB) | tarvo-find said |",
+         "|---|---|---:|---:|---:|---:|---:|---:|---:|---|"], cells)
+
+
+def a11y_table():
+    def cells(r):
+        return [r["label"], r["reader"], f"{int(r['rows']):,}", r["listed_ms"],
+                r["table_size_ms"], r["first_20_rows_ms"],
+                f"{int(r['start_kb']):,} / {int(r['listed_kb']):,} / {int(r['peak_kb']):,}"]
+
+    return results_table(
+        "a11y.tsv", "(no figures of the list with a screen reader yet)",
+        ["| run | reader connected | rows | listed (ms) | table size (ms) "
+         "| first 20 rows' cells (ms) | memory idle / listed / peak (KiB) |",
+         "|---|---|---:|---:|---:|---:|---|"], cells)
 
 
 def quick_rows(rows):
@@ -192,6 +212,7 @@ def main():
         "@QUICK_SUMMARY@", quick).replace("@FAST_TARGET@", fast_target).replace(
         "@STREAM_TARGET@", stream_target).replace(
         "@MICRO_TABLE@", micro_table()).replace("@FLOOD_TABLE@", flood_table()).replace(
+        "@A11Y_TABLE@", a11y_table()).replace(
         "@SLOW_TABLE@", slow_table())
     with open(os.path.join(DOCS, "performance.md"), "w") as f:
         f.write(text)

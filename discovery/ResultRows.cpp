@@ -62,6 +62,24 @@ bool HasLocalUrl(const DeviceInfo& info) {
            (info.kind == kKindG20A && info.version >= kFirstG20AVersionWithPage);
 }
 
+std::string RowText(const DeviceInfo& info, int column) {
+    if (info.kind != kKindG20A && info.kind != kKind57L) {
+        return {};
+    }
+    switch (column) {
+        case kColumnModel:
+            return std::string(ModelName(info.kind));
+        case kColumnMac:
+            return FormatMac(info.mac);
+        case kColumnUrl:
+            return HasLocalUrl(info) ? MakeLocalUrl(info.mac, info.address) : std::string();
+        case kColumnFirmware:
+            return FormatVersion(info.version);
+        default:
+            return {};
+    }
+}
+
 std::vector<DeviceInfo> UnitRecords(const CDataManage& store) {
     const int count = store.GetDeviceCount();
     UnitFilter filter(count > 0 ? static_cast<std::size_t>(count) : 0);
@@ -83,12 +101,10 @@ std::vector<DeviceInfo> UnitRecords(std::span<const DeviceInfo> records) {
 
 ResultRow MakeResultRow(const DeviceInfo& unit) {
     ResultRow row;
-    row.model = ModelName(unit.kind);
-    row.mac = FormatMac(unit.mac);
-    if (HasLocalUrl(unit)) {
-        row.url = MakeLocalUrl(unit.mac, unit.address);
-    }
-    row.firmware = FormatVersion(unit.version);
+    row.model = RowText(unit, kColumnModel);
+    row.mac = RowText(unit, kColumnMac);
+    row.url = RowText(unit, kColumnUrl);
+    row.firmware = RowText(unit, kColumnFirmware);
     row.address = unit.address;
     row.kind = unit.kind;
     return row;

@@ -28,6 +28,20 @@ std::string ModelName(DeviceKind kind);
 inline constexpr std::uint16_t kFirstG20AVersionWithPage = 0x0137;
 bool HasLocalUrl(const DeviceInfo& info);
 
+// The columns of a row, in the order both programs show them.
+enum ResultColumn : int {
+    kColumnModel = 0,
+    kColumnMac = 1,
+    kColumnUrl = 2,
+    kColumnFirmware = 3,
+};
+inline constexpr int kResultColumns = 4;
+
+// One text of a unit's row, exactly as MakeResultRows puts it there; empty for
+// a kind that is not listed or a column that does not exist. The desktop list
+// forms its texts with this when they are asked for, rather than keeping them.
+std::string RowText(const DeviceInfo& info, int column);
+
 // The first record of each MAC address, in record order: the units a list
 // has a row for. Later records of a MAC change nothing; records of kind 2 are
 // skipped.

@@ -28,6 +28,7 @@ TEST=(
     libgtest-dev libgmock-dev               # unit, engine and GUI tests
     libbenchmark-dev                        # micro benchmarks
     xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run, xprop)
+    at-spi2-core dbus-daemon python3-pyatspi # the accessibility bus, a session bus, reading the program as a screen reader does
     bash-completion                         # the completion test loads the tools' completion as bash does
     imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time
     help2man                                # the manual pages, from the programs' --help

@@ -6,6 +6,7 @@
 #   sudo scripts/screenshots.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]
 #                       (BUILD_DIR: build, WINDOWS_BUILD_DIR: build-windows)
 #
+#   docs/main-window.png        the main window as it starts, empty
 #   docs/main-window-units.png  the main window after a search
 #   docs/search-dialog.png      the search dialog while it runs
 #   docs/not-found.png          the report when no unit answered
@@ -42,6 +43,9 @@ snap() { # WINDOW_NAME_REGEX FILE
     import -display "$DISPLAY" -window "$w" "$2"
     echo "took $2"
 }
+
+sleep 0.5
+snap '^TARVO lister$' "$OUT/main-window.png"
 
 # No units yet: the search ends in the not-found report.
 press_find >/dev/null || fail "no search dialog"

@@ -1,97 +1,167 @@
 #include "ui/DeviceListCtrl.h"
 
 #include <algorithm>
+#include <numeric>
 
-CDeviceListCtrl::CDeviceListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos,
-                                 const wxSize& size, long style)
-    : wxListCtrl(parent, id, pos, size, style | wxLC_REPORT | wxLC_VIRTUAL) {}
+#include <wx/window.h>
+
+#include "discovery/ResultRows.h"
+
+wxDEFINE_EVENT(EVT_DEVICE_ROWS_ADDED, wxCommandEvent);
+
+void CDeviceListCtrl::AppendUnits(const std::vector<DeviceInfo>& units) {
+    const long first = GetRowCount();
+    m_rows.reserve(m_rows.size() + units.size());
+    for (const DeviceInfo& info : units) {
+        Row row;
+        row.mac = info.mac;
+        row.address = info.address;
+        row.version = info.version;
+        row.kind = static_cast<std::int8_t>(info.kind);
+        m_rows.push_back(row);
+    }
+    if (!units.empty()) {
+        Added(first);
+    }
+}
 
 long CDeviceListCtrl::AppendRow(const RowTexts& texts) {
-    m_rows.push_back(Row{texts, 0});
-    RowsChanged();
-    const long row = GetRowCount() - 1;
-    // Told as wx's own list tells an insertion, for whoever watches the rows.
-    wxListEvent inserted(wxEVT_LIST_INSERT_ITEM, GetId());
-    inserted.SetEventObject(this);
-    inserted.SetIndex(row);
-    GetEventHandler()->ProcessEvent(inserted);
-    return row;
+    Row row;
+    row.fixedTexts = static_cast<std::uint32_t>(m_fixedTexts.size());
+    m_fixedTexts.push_back(texts);
+    m_rows.push_back(row);
+    const long index = GetRowCount() - 1;
+    Added(index);
+    return index;
+}
+
+void CDeviceListCtrl::Added(long first) {
+    RowsChanged(Change::kAppended, first);
+    wxCommandEvent added(EVT_DEVICE_ROWS_ADDED, Window().GetId());
+    added.SetEventObject(&Window());
+    added.SetInt(static_cast<int>(first));
+    added.SetExtraLong(GetRowCount() - first);
+    Window().GetEventHandler()->ProcessEvent(added);
 }
 
 void CDeviceListCtrl::ClearRows() {
     m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_fixedTexts.clear();
+    m_fixedTexts.shrink_to_fit();
     // Rows that come next stand unsorted, so no arrow may claim otherwise.
-    RemoveSortIndicator();
-    RowsChanged();
+    RemoveSortArrow();
+    RowsChanged(Change::kCleared, 0);
+}
+
+std::string CDeviceListCtrl::GetRowTextUtf8(long row, int column) const {
+    if (!HasRow(row) || column < 0 || column >= kColumns) {
+        return {};
+    }
+    const Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (r.fixedTexts != kNoFixedTexts) {
+        return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)].utf8_string();
+    }
+    DeviceInfo info;
+    info.kind = static_cast<DeviceKind>(r.kind);
+    info.mac = r.mac;
+    info.address = r.address;
+    info.version = r.version;
+    return discovery::RowText(info, column);
 }
 
 wxString CDeviceListCtrl::GetRowText(long row, int column) const {
-    if (row < 0 || row >= GetRowCount() || column < 0 || column >= kColumns) {
-        return wxString();
+    if (HasRow(row) && column >= 0 && column < kColumns) {
+        const Row& r = m_rows[static_cast<std::size_t>(row)];
+        if (r.fixedTexts != kNoFixedTexts) {
+            return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)];
+        }
     }
-    return m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)];
+    return wxString::FromUTF8(GetRowTextUtf8(row, column));
 }
 
 bool CDeviceListCtrl::SetRowText(long row, int column, const wxString& text) {
-    if (row < 0 || row >= GetRowCount() || column < 0 || column >= kColumns) {
+    if (!HasRow(row) || column < 0 || column >= kColumns) {
         return false;
     }
-    m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = text;
-    RefreshItem(row);
+    Row& r = m_rows[static_cast<std::size_t>(row)];
+    if (r.fixedTexts == kNoFixedTexts) {
+        RowTexts texts;
+        for (int col = 0; col < kColumns; ++col) {
+            texts[static_cast<std::size_t>(col)] = GetRowText(row, col);
+        }
+        r.fixedTexts = static_cast<std::uint32_t>(m_fixedTexts.size());
+        m_fixedTexts.push_back(texts);
+    }
+    m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)] = text;
+    RowsChanged(Change::kTexts, row);
     return true;
 }
 
 wxUIntPtr CDeviceListCtrl::GetRowData(long row) const {
-    return row >= 0 && row < GetRowCount() ? m_rows[static_cast<std::size_t>(row)].data : 0;
+    return HasRow(row) ? m_rows[static_cast<std::size_t>(row)].data : 0;
 }
 
 bool CDeviceListCtrl::SetRowData(long row, wxUIntPtr data) {
-    if (row < 0 || row >= GetRowCount()) {
+    if (!HasRow(row)) {
         return false;
     }
-    m_rows[static_cast<std::size_t>(row)].data = data;
+    // Item data is 32 bits wide, as in the system's list.
+    m_rows[static_cast<std::size_t>(row)].data = static_cast<std::uint32_t>(data);
     return true;
 }
 
 void CDeviceListCtrl::SortRows(wxListCtrlCompare compare, wxIntPtr sortParam) {
+    const auto count = static_cast<std::size_t>(GetRowCount());
     // The selection and the focus belong to rows, not to positions: they move
     // with their rows, as in the system's own list.
-    for (Row& row : m_rows) {
-        row.selected = false;
-        row.focused = false;
+    std::vector<char> selected(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        selected[i] = IsRowSelected(static_cast<long>(i)) ? 1 : 0;
     }
-    for (long i = -1; (i = GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) != -1;) {
-        m_rows[static_cast<std::size_t>(i)].selected = true;
-    }
-    const long focused = GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-    if (focused >= 0 && focused < GetRowCount()) {
-        m_rows[static_cast<std::size_t>(focused)].focused = true;
-    }
-    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
-        return compare(static_cast<wxIntPtr>(a.data), static_cast<wxIntPtr>(b.data), sortParam) < 0;
+    const long focused = GetFocusedRow();
+
+    std::vector<int> from(count);
+    std::iota(from.begin(), from.end(), 0);
+    std::stable_sort(from.begin(), from.end(), [&](int a, int b) {
+        return compare(static_cast<wxIntPtr>(m_rows[static_cast<std::size_t>(a)].data),
+                       static_cast<wxIntPtr>(m_rows[static_cast<std::size_t>(b)].data),
+                       sortParam) < 0;
     });
-    if (!m_rows.empty()) {
-        SetItemState(-1, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    std::vector<Row> sorted;
+    sorted.reserve(count);
+    for (const int old : from) {
+        sorted.push_back(m_rows[static_cast<std::size_t>(old)]);
     }
-    for (long i = 0; i < GetRowCount(); ++i) {
-        const Row& row = m_rows[static_cast<std::size_t>(i)];
-        if (row.selected || row.focused) {
-            const long state = (row.selected ? wxLIST_STATE_SELECTED : 0) |
-                               (row.focused ? wxLIST_STATE_FOCUSED : 0);
-            SetItemState(i, state, state);
+    m_rows.swap(sorted);
+    m_reorderedFrom.swap(from);
+    RowsChanged(Change::kReordered, 0);
+
+    for (std::size_t pos = 0; pos < count; ++pos) {
+        const bool want = selected[static_cast<std::size_t>(m_reorderedFrom[pos])] != 0;
+        if (IsRowSelected(static_cast<long>(pos)) != want) {
+            SelectRow(static_cast<long>(pos), want);
         }
     }
-    RowsChanged();
-}
-
-wxString CDeviceListCtrl::OnGetItemText(long item, long column) const {
-    return GetRowText(item, static_cast<int>(column));
-}
-
-void CDeviceListCtrl::RowsChanged() {
-    // Rows appended one by one (a search lists them in a loop) cost only this.
-    if (GetItemCount() != GetRowCount()) {
-        SetItemCount(GetRowCount());
+    if (focused >= 0 && static_cast<std::size_t>(focused) < count) {
+        const auto at = std::find(m_reorderedFrom.begin(), m_reorderedFrom.end(), focused);
+        const long now = static_cast<long>(at - m_reorderedFrom.begin());
+        if (GetFocusedRow() != now) {
+            FocusRow(now);
+        }
     }
-    Refresh();
+    m_reorderedFrom.clear();
+    m_reorderedFrom.shrink_to_fit();
+}
+
+void CDeviceListCtrl::NotifyRowClick(long item, bool right) const {
+    if (m_onRowClick) {
+        m_onRowClick(item, right);
+    }
+}
+
+void CDeviceListCtrl::NotifyColumnClick(int column) const {
+    if (m_onColumnClick) {
+        m_onColumnClick(column);
+    }
 }

@@ -1,53 +1,153 @@
-// The device list: a report list whose rows live here, not in the control.
+// The device list: the rows of a search, and the system's own list control
+// that shows them.
 //
-// wx's own list measures every text it is given, which made 10,000 rows take
-// most of a second to fill; this list only tells the control how many rows
-// there are and hands it the texts of the rows it draws. Sorting works on the
-// rows here, through the same comparison callback and item data as the
-// control's own sort.
+// A row keeps the record it was made from and its item data, not its texts:
+// the texts are formed when something asks for them (the control drawing the
+// rows on screen, a screen reader reading a cell, a sort), so a list of 65,536
+// units costs a few bytes a row. The control only learns how many rows there
+// are and asks for the texts of those it shows.
+//
+// The control is the system's own, so that assistive technology reads it as a
+// table: GTK's tree view on Linux (through wxDataViewCtrl), the system's list
+// view on Windows. Each system's file makes the control, reports clicks on rows
+// and headers, and keeps the selection and the keyboard focus; the rows, their
+// texts and the sort are kept here, the same on both.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
-#include <wx/listctrl.h>
+#include <wx/event.h>
+#include <wx/gdicmn.h>
+#include <wx/listbase.h>
+#include <wx/string.h>
 
-class CDeviceListCtrl : public wxListCtrl {
+#include "discovery/Types.h"
+
+class wxWindow;
+
+// Sent by the list's window after rows were appended (event's int: the first
+// new row; extra long: how many).
+wxDECLARE_EVENT(EVT_DEVICE_ROWS_ADDED, wxCommandEvent);
+
+class CDeviceListCtrl {
 public:
     static constexpr int kColumns = 4;
     using RowTexts = std::array<wxString, kColumns>;
 
-    CDeviceListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
-                    long style);
+    // The list control of this system, a child window of `parent`, in report
+    // form with several rows selectable and no sorting of its own.
+    static CDeviceListCtrl* Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                                   const wxSize& size);
 
-    // Appends a row with item data 0 and returns its index.
+    CDeviceListCtrl() = default;
+    CDeviceListCtrl(const CDeviceListCtrl&) = delete;
+    CDeviceListCtrl& operator=(const CDeviceListCtrl&) = delete;
+    // The control is a window: its parent deletes it.
+    virtual ~CDeviceListCtrl() = default;
+
+    virtual wxWindow& Window() = 0;
+    const wxWindow& Window() const { return const_cast<CDeviceListCtrl*>(this)->Window(); }
+
+    // --- columns: headings, and widths in pixels ---
+    virtual void AddColumn(const wxString& heading, int width) = 0;
+    virtual int ColumnCount() const = 0;
+    virtual wxString ColumnHeading(int column) const = 0;
+    virtual int ColumnWidth(int column) const = 0;
+    // The styles that say how rows meet the mouse, where the control has any.
+    virtual void SetRowStyles() = 0;
+    // The name assistive technology reads for the list; it is not shown.
+    virtual void SetAccessibleName(const wxString& name) = 0;
+
+    // --- rows ---
+    // Appends one row per record, each with item data 0; the texts are the
+    // record's as the result rows form them.
+    void AppendUnits(const std::vector<DeviceInfo>& units);
+    // Appends a row of fixed texts with item data 0 and returns its index.
     long AppendRow(const RowTexts& texts);
     // Deletes every row and the sort arrow.
     void ClearRows();
     long GetRowCount() const { return static_cast<long>(m_rows.size()); }
     // The row's text in a column; empty for a row or column that does not exist.
     wxString GetRowText(long row, int column) const;
+    std::string GetRowTextUtf8(long row, int column) const;
     // Changes one text of an existing row; false for a row or column that does not exist.
     bool SetRowText(long row, int column, const wxString& text);
     wxUIntPtr GetRowData(long row) const;
     bool SetRowData(long row, wxUIntPtr data);
-    // Sorts the rows as wxListCtrl::SortItems does: `compare` sees the rows'
-    // item data and `sortParam`. The order of rows that compare equal is kept,
-    // and selected rows stay selected where they go.
+    // Sorts the rows as the system list's own sort does: `compare` sees the
+    // rows' item data and `sortParam`. The order of rows that compare equal is
+    // kept, and the selection and the keyboard focus stay with their rows.
     void SortRows(wxListCtrlCompare compare, wxIntPtr sortParam);
 
+    // --- selection and keyboard focus ---
+    virtual bool IsRowSelected(long row) const = 0;
+    virtual void SelectRow(long row, bool select) = 0;
+    // The row with the keyboard focus, -1 for none.
+    virtual long GetFocusedRow() const = 0;
+    virtual void FocusRow(long row) = 0;
+
+    // --- the sort arrow in the header ---
+    virtual void ShowSortArrow(int column, bool ascending) = 0;
+    virtual void RemoveSortArrow() = 0;
+    // The column that shows the arrow, -1 for none.
+    virtual int SortArrowColumn() const = 0;
+    virtual bool IsSortArrowAscending() const = 0;
+
+    // --- clicks and keys ---
+    // The window that gets the clicks on rows, the row under a point of it
+    // (-1 for none) and where a row stands in it (empty when not shown).
+    virtual wxWindow& ClickWindow() = 0;
+    virtual long RowAt(const wxPoint& point) const = 0;
+    virtual wxRect RowRect(long row) const = 0;
+    // The window that gets the keys while the list has the focus.
+    virtual wxWindow& KeyWindow() = 0;
+    // A click on a row (the row, -1 when it hit none; true for the right
+    // button) and on a header (its column), as the system reports them.
+    void SetRowClickHandler(std::function<void(long item, bool right)> handler) {
+        m_onRowClick = std::move(handler);
+    }
+    void SetColumnClickHandler(std::function<void(int column)> handler) {
+        m_onColumnClick = std::move(handler);
+    }
+
 protected:
-    wxString OnGetItemText(long item, long column) const override;
+    enum class Change {
+        kAppended,   // rows were added at the end
+        kCleared,    // every row went
+        kTexts,      // texts of one row changed
+        kReordered,  // the same rows in another order (see ReorderedFrom)
+    };
+    // Tells the control; `row` is the first appended or the changed row.
+    virtual void RowsChanged(Change change, long row) = 0;
+    // After a kReordered change: the row now at each position stood at
+    // position ReorderedFrom()[position] before.
+    const std::vector<int>& ReorderedFrom() const { return m_reorderedFrom; }
+
+    void NotifyRowClick(long item, bool right) const;
+    void NotifyColumnClick(int column) const;
 
 private:
+    static constexpr std::uint32_t kNoFixedTexts = 0xFFFFFFFFu;
+    // 24 bytes: the record's values, the item data, and where the row's fixed
+    // texts are kept when it has them.
     struct Row {
-        RowTexts texts;
-        wxUIntPtr data = 0;
-        // Taken while a sort runs, to put the selection back where the row went.
-        bool selected = false;
-        bool focused = false;
+        std::uint64_t mac = 0;
+        std::uint32_t address = 0;
+        std::uint32_t data = 0;
+        std::uint32_t fixedTexts = kNoFixedTexts;
+        std::uint16_t version = 0;
+        std::int8_t kind = kKindNone;
     };
-    void RowsChanged();
+    bool HasRow(long row) const { return row >= 0 && row < GetRowCount(); }
+    void Added(long first);
 
     std::vector<Row> m_rows;
+    std::vector<RowTexts> m_fixedTexts;
+    std::vector<int> m_reorderedFrom;
+    std::function<void(long, bool)> m_onRowClick;
+    std::function<void(int)> m_onColumnClick;
 };

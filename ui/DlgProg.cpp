@@ -12,6 +12,7 @@
 #include "platform/AddrTableSource.h"
 #include "res/Resources.h"
 #include "res/WxIds.h"
+#include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
 
 namespace {
@@ -122,6 +123,9 @@ CDlgProg::CDlgProg(SearchTarget target, wxWindow* pParent, CDataManage& store)
       m_store(store),
       m_timer(this, kTimerId) {
     CreateControls();
+    // Its texts, and the report that nothing was found, are read out when it
+    // appears, as a dialog's are.
+    MarkAsDialog(*this);
 
     m_nTarget = target;
     m_strLine1 = wxString();

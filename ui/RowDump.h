@@ -6,6 +6,6 @@
 // nothing, and its tests read the rows from the list view itself.
 #pragma once
 
-class wxListCtrl;
+class CDeviceListCtrl;
 
-void DumpRowsForTests(const wxListCtrl& list);
+void DumpRowsForTests(const CDeviceListCtrl& list);

@@ -1,10 +1,13 @@
 #include "ui/RowDump.h"
 
+#include <string>
+
 #include <wx/ffile.h>
 #include <wx/filefn.h>
-#include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/utils.h>
+
+#include "ui/DeviceListCtrl.h"
 
 namespace {
 
@@ -12,7 +15,7 @@ constexpr const char* kDumpRowsVariable = "TARVO_LISTER_DUMP_ROWS";
 
 }  // namespace
 
-void DumpRowsForTests(const wxListCtrl& list) {
+void DumpRowsForTests(const CDeviceListCtrl& list) {
     wxString path;
     if (!wxGetEnv(kDumpRowsVariable, &path) || path.empty()) {
         return;
@@ -25,13 +28,13 @@ void DumpRowsForTests(const wxListCtrl& list) {
     bool written = out.IsOpened();
     // A line at a time: the whole list as one text would be several times the
     // size of the rows, and the flood tests measure the program's peak memory.
-    for (long row = 0; written && row < list.GetItemCount(); ++row) {
-        wxString line;
-        for (int col = 0; col < list.GetColumnCount(); ++col) {
-            line << (col > 0 ? "\t" : "") << list.GetItemText(row, col);
+    for (long row = 0; written && row < list.GetRowCount(); ++row) {
+        std::string line;
+        for (int col = 0; col < list.ColumnCount(); ++col) {
+            line += (col > 0 ? "\t" : "") + list.GetRowTextUtf8(row, col);
         }
-        line << "\n";
-        written = out.Write(line, wxConvUTF8);
+        line += "\n";
+        written = out.Write(line.data(), line.size()) == line.size();
     }
     if (!written || !out.Close()) {
         return;

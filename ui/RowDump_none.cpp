@@ -1,3 +1,3 @@
 #include "ui/RowDump.h"
 
-void DumpRowsForTests(const wxListCtrl& /*list*/) {}
+void DumpRowsForTests(const CDeviceListCtrl& /*list*/) {}

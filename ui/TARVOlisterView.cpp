@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <wx/button.h>
-#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
@@ -29,6 +28,9 @@ constexpr DuRect kHintRightDu{8, 172, 284, 8};
 
 constexpr const char* kHintLeftText = "Left-Click:  Browse the Web page within LAN.";
 constexpr const char* kHintRightText = "Right-Click:  Copy URL to the clipboard.";
+
+// What a screen reader calls the list; the window shows no name for it.
+constexpr const char* kListName = "TARVO units";
 
 struct ColumnSpec {
     const char* heading;
@@ -59,8 +61,8 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     m_btnFind =
         new wxButton(this, wxids::FromResource(res::IDC_FIND), "Find", pos(kFindDu), size(kFindDu));
     // Report view, several rows selectable, no sorting of its own.
-    m_listDevices = NewDeviceList(wxids::FromResource(res::IDC_DEVICE_LIST), pos(kListDu),
-                                  size(kListDu), wxLC_REPORT | wxBORDER_SIMPLE);
+    m_listDevices = CDeviceListCtrl::Create(this, wxids::FromResource(res::IDC_DEVICE_LIST),
+                                            pos(kListDu), size(kListDu));
     m_staticHintLeft =
         new wxStaticText(this, wxids::FromResource(res::IDC_HINT_LEFT), kHintLeftText,
                          pos(kHintLeftDu), size(kHintLeftDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
@@ -69,9 +71,10 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
                          pos(kHintRightDu), size(kHintRightDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
 
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { OnFind(); }, wxids::FromResource(res::ID_FILE_FIND));
+        wxEVT_MENU, [this](wxCommandEvent&) { QueueFind(); },
+        wxids::FromResource(res::ID_FILE_FIND));
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnFind(); }, wxids::FromResource(res::IDC_FIND));
+        wxEVT_BUTTON, [this](wxCommandEvent&) { QueueFind(); }, wxids::FromResource(res::IDC_FIND));
     Bind(wxEVT_SIZE, &CTARVOlisterView::OnSizeEvent, this);
     Bind(wxEVT_DPI_CHANGED, &CTARVOlisterView::OnDpiChangedEvent, this);
     // Clicks on rows and on column headers.
@@ -117,12 +120,12 @@ void CTARVOlisterView::ResizeParentToFit(bool shrinkOnly) {
 }
 
 void CTARVOlisterView::SetupColumns() {
-    long index = 0;
     for (const ColumnSpec& c : kColumns) {
         // Widths are given at 96 DPI and grow with the window's display scale.
-        m_listDevices->InsertColumn(index++, c.heading, wxLIST_FORMAT_LEFT, FromDIP(c.width));
+        m_listDevices->AddColumn(c.heading, FromDIP(c.width));
     }
-    SetRowStyles();
+    m_listDevices->SetRowStyles();
+    m_listDevices->SetAccessibleName(kListName);
 }
 
 void CTARVOlisterView::ApplyFormLayout(int width, int height) {
@@ -140,7 +143,7 @@ void CTARVOlisterView::ApplyFormLayout(int width, int height) {
     const int margin = FromDIP(8);
     // Only the list follows the view's size; a view too small for it gives it no room.
     const Placement placements[] = {
-        {m_listDevices, margin, FromDIP(3), std::max(0, width - FromDIP(16)),
+        {&m_listDevices->Window(), margin, FromDIP(3), std::max(0, width - FromDIP(16)),
          std::max(0, height - FromDIP(68))},
         {m_btnFind, margin, height - FromDIP(62), presentWidth(m_btnFind),
          presentHeight(m_btnFind)},
@@ -191,6 +194,22 @@ void CTARVOlisterView::EnableControls(bool enable) {
     }
 }
 
+void CTARVOlisterView::QueueFind() {
+    // The search dialog's modal loop is started from the main loop, not from
+    // inside the handling of the press: a button pressed through the
+    // accessibility bus's action is handled inside that bus's call, and a
+    // modal loop there would leave assistive technology unanswered for the
+    // whole search.
+    if (m_bFindQueued) {
+        return;
+    }
+    m_bFindQueued = true;
+    CallAfter([this] {
+        m_bFindQueued = false;
+        OnFind();
+    });
+}
+
 void CTARVOlisterView::OnFind() {
     EnableControls(false);
     m_listDevices->ClearRows();
@@ -212,17 +231,17 @@ void CTARVOlisterView::RunSearch() {
     }
     if (m_listDevices->GetRowCount() > 0) {
         // The keyboard lands on the first row, so the arrow keys, Enter and
-        // the menu key work at once; wx's list moves no row until one has
-        // the focus.
-        m_listDevices->SetItemState(0, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
-        m_listDevices->SetFocus();
+        // the menu key work at once, and a screen reader reads that row. It
+        // is selected too: GTK's list spends the first arrow key on selecting
+        // the row with the focus when none is selected.
+        m_listDevices->SelectRow(0, true);
+        m_listDevices->FocusRow(0);
+        m_listDevices->Window().SetFocus();
     }
     DumpRowsForTests(*m_listDevices);
 }
 
 void CTARVOlisterView::ListStoreRows() {
-    for (const discovery::ResultRow& row : discovery::MakeResultRows(m_store)) {
-        m_listDevices->AppendRow({wxString::FromUTF8(row.model), wxString::FromUTF8(row.mac),
-                                  wxString::FromUTF8(row.url), wxString::FromUTF8(row.firmware)});
-    }
+    // The rows keep the units' records; their texts are formed when shown.
+    m_listDevices->AppendUnits(discovery::UnitRecords(m_store));
 }

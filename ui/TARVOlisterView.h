@@ -13,7 +13,6 @@ class wxButton;
 
 class wxDPIChangedEvent;
 class wxKeyEvent;
-class wxMouseEvent;
 class wxSizeEvent;
 class wxStaticText;
 
@@ -63,10 +62,6 @@ public:
     void ShowError(unsigned int textId);
     // Writes each row's position into bits 16..31 of its item data.
     void PrepareSortKeys();
-    // The window that receives mouse clicks on the rows, and its hit test:
-    // the row under a point of that window, -1 for none.
-    wxWindow* GetRowClickWindow() const;
-    long RowAt(const wxPoint& point) const;
 
     // The clipboard the right click copies to; tests put a stand-in here.
     CClipboard* m_pClipboard = &SystemClipboard();
@@ -93,25 +88,18 @@ private:
     CDataManage& m_store;
 
 private:
-    // The list, made in the way that lets its rows report clicks on this
-    // system, and what connects those clicks to the handlers above.
-    CDeviceListCtrl* NewDeviceList(wxWindowID id, const wxPoint& pos, const wxSize& size,
-                                   long style);
-    void BindRowClicks();
-    // The list's own styles for its rows: the whole row selected, the row
-    // under the mouse underlined and opened by one click, headers fixed.
-    void SetRowStyles();
-    // Connects the list's clicks on rows and headers to the handlers above.
+    // Connects the list's clicks on rows and headers, and its keys, to the
+    // handlers above.
     void BindListActions();
-    void OnRowMouse(wxMouseEvent& event);
     // Enter opens the row with the keyboard focus, the context-menu key or
     // Shift+F10 copies its URL: the same as a left or right click on it.
     void OnRowKey(wxKeyEvent& event);
     long KeyboardRow() const;
-
-    // A button counts as a click on a row only when it went down on the rows.
-    bool m_bLeftDownOnRows = false;
-    bool m_bRightDownOnRows = false;
+    // The Find command starts the search once the event that asked for it has
+    // been handled (see the constructor); one that is already on its way
+    // makes a second ask do nothing.
+    void QueueFind();
+    bool m_bFindQueued = false;
 };
 
 // The list that is being sorted; set before each sort, never cleared.

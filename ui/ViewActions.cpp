@@ -9,10 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/scrolwin.h>
 #include <wx/utils.h>
 
 #include "res/Resources.h"
@@ -41,6 +39,8 @@ constexpr int kIconInformation = 1;
 // The sorted column's texts by row position, taken before the sort starts:
 // the list moves its rows while it sorts, so reading them from the list then
 // would give each comparison the texts of whatever row stands there by now.
+// The rows keep no texts, so this also forms each text once rather than at
+// every comparison.
 struct SortTexts {
     int column = -1;
     std::vector<std::string> byPosition;
@@ -48,7 +48,7 @@ struct SortTexts {
 SortTexts g_sortTexts;
 
 std::string ListText(const CDeviceListCtrl& list, long item, int column) {
-    return list.GetRowText(item, column).utf8_string();
+    return list.GetRowTextUtf8(item, column);
 }
 
 void TakeSortTexts(int column) {
@@ -70,13 +70,19 @@ void DropSortTexts() {
     g_sortTexts.byPosition.shrink_to_fit();
 }
 
-std::string SortTextAt(std::uint16_t position, int column) {
+// The text at `position`; `scratch` holds it when it is not one taken before
+// the sort.
+const std::string& SortTextAt(std::uint16_t position, int column, std::string& scratch) {
     if (column == g_sortTexts.column) {
-        return position < g_sortTexts.byPosition.size() ? g_sortTexts.byPosition[position]
-                                                        : std::string();
+        if (position < g_sortTexts.byPosition.size()) {
+            return g_sortTexts.byPosition[position];
+        }
+        scratch.clear();
+        return scratch;
     }
     // Outside a sort the rows stay where they are.
-    return g_pSortList != nullptr ? ListText(*g_pSortList, position, column) : std::string();
+    scratch = g_pSortList != nullptr ? ListText(*g_pSortList, position, column) : std::string();
+    return scratch;
 }
 
 int Sign(int value) {
@@ -90,8 +96,10 @@ int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
     const auto p2 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data2) >> 16);
     const auto param = static_cast<std::uint32_t>(sortParam);
     const int column = static_cast<int>(param & 0xFFFF);
-    const std::string t1 = SortTextAt(p1, column);
-    const std::string t2 = SortTextAt(p2, column);
+    std::string scratch1;
+    std::string scratch2;
+    const std::string& t1 = SortTextAt(p1, column, scratch1);
+    const std::string& t2 = SortTextAt(p2, column, scratch2);
     if ((param >> 16) != 0) {
         return Sign(std::strcmp(t2.c_str(), t1.c_str()));
     }
@@ -99,19 +107,28 @@ int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
 }
 
 void CTARVOlisterView::BindListActions() {
-    m_listDevices->Bind(wxEVT_LIST_COL_CLICK,
-                        [this](wxListEvent& event) { OnColumnClickDeviceList(event.GetColumn()); });
-    BindRowClicks();
-    // Keys go to the window that has the focus, which is the rows' own one.
-    GetRowClickWindow()->Bind(wxEVT_KEY_DOWN, &CTARVOlisterView::OnRowKey, this);
+    m_listDevices->SetColumnClickHandler([this](int column) { OnColumnClickDeviceList(column); });
+    m_listDevices->SetRowClickHandler([this](long item, bool right) {
+        if (right) {
+            OnRClickDeviceList(item);
+        } else {
+            OnClickDeviceList(item);
+        }
+    });
+    m_listDevices->KeyWindow().Bind(wxEVT_KEY_DOWN, &CTARVOlisterView::OnRowKey, this);
 }
 
 long CTARVOlisterView::KeyboardRow() const {
-    const long focused = m_listDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_FOCUSED);
-    if (focused >= 0 && focused < m_listDevices->GetRowCount()) {
+    const long focused = m_listDevices->GetFocusedRow();
+    if (focused >= 0) {
         return focused;
     }
-    return m_listDevices->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    for (long row = 0; row < m_listDevices->GetRowCount(); ++row) {
+        if (m_listDevices->IsRowSelected(row)) {
+            return row;
+        }
+    }
+    return -1;
 }
 
 void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
@@ -133,23 +150,6 @@ void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
     } else {
         OnRClickDeviceList(item);
     }
-}
-
-wxWindow* CTARVOlisterView::GetRowClickWindow() const {
-    // wx's own list draws its rows in a child window that it scrolls; a native
-    // list takes the clicks itself.
-    if (auto* scrolled = dynamic_cast<wxScrollHelper*>(m_listDevices)) {
-        if (wxWindow* target = scrolled->GetTargetWindow()) {
-            return target;
-        }
-    }
-    return m_listDevices;
-}
-
-long CTARVOlisterView::RowAt(const wxPoint& point) const {
-    int flags = 0;
-    const long item = m_listDevices->HitTest(point, flags);
-    return (flags & wxLIST_HITTEST_ONITEM) != 0 ? item : -1;
 }
 
 void CTARVOlisterView::OnClickDeviceList(long item) {
@@ -222,7 +222,7 @@ void CTARVOlisterView::PrepareSortKeys() {
 }
 
 void CTARVOlisterView::OnColumnClickDeviceList(int column) {
-    // wx reports a click beside the last header as column -1; it names no column.
+    // A click beside the last header names no column.
     if (column < 0) {
         return;
     }
@@ -241,9 +241,9 @@ void CTARVOlisterView::OnColumnClickDeviceList(int column) {
     m_nSortDescending = direction;
     // Sorting an empty list changes nothing visible; the column and direction
     // are remembered all the same.
-    if (m_listDevices->GetRowCount() > 0 && sortColumn < m_listDevices->GetColumnCount()) {
-        m_listDevices->ShowSortIndicator(sortColumn, direction == 0);
+    if (m_listDevices->GetRowCount() > 0 && sortColumn < m_listDevices->ColumnCount()) {
+        m_listDevices->ShowSortArrow(sortColumn, direction == 0);
     } else {
-        m_listDevices->RemoveSortIndicator();
+        m_listDevices->RemoveSortArrow();
     }
 }

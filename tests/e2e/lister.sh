@@ -56,12 +56,16 @@ start_xvfb() {
 }
 
 # start_lister [VAR=VALUE...]: the program in the search namespace with a home
-# of its own, writing its rows to $ROWS after each Find; sets WIN.
+# of its own, writing its rows to $ROWS after each Find; sets WIN. GTK's
+# accessibility bridge stays off unless LISTER_AT_BRIDGE=1 (then the program
+# uses the buses that tests/support/atspi.sh started).
 start_lister() {
     mkdir -p "$WORK/home" "$WORK/run"
     chmod 700 "$WORK/run"
+    local bridge=(NO_AT_BRIDGE=1)
+    [ "${LISTER_AT_BRIDGE:-}" != 1 ] || bridge=()
     ip netns exec "$NS_S" env HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/run" DISPLAY="$DISPLAY" \
-        GDK_BACKEND=x11 NO_AT_BRIDGE=1 TARVO_LISTER_DUMP_ROWS="$ROWS" "$@" \
+        GDK_BACKEND=x11 "${bridge[@]}" TARVO_LISTER_DUMP_ROWS="$ROWS" "$@" \
         "$LISTER" >"$WORK/lister.log" 2>&1 &
     LISTER_PID=$!
     wait_main_window 200

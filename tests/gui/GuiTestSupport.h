@@ -14,6 +14,7 @@
 
 #include "app/MainFrm.h"
 #include "app/TARVOlisterApp.h"
+#include "res/WxIds.h"
 #include "ui/TARVOlisterView.h"
 
 // Readable wx texts in failure messages.
@@ -36,6 +37,15 @@ inline bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
         wxMilliSleep(10);
     }
     return true;
+}
+
+// File > Find as the menu sends it. The view starts the search once the event
+// has been handled; this runs it, and returns when the search is over.
+inline void FindFromTheMenu(wxWindow& frame) {
+    wxCommandEvent find(wxEVT_MENU, wxids::FromResource(res::ID_FILE_FIND));
+    find.SetEventObject(&frame);
+    EXPECT_TRUE(frame.ProcessWindowEvent(find));
+    wxTheApp->ProcessPendingEvents();
 }
 
 // The main frame as start-up makes it, shown, and gone again after the test.

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include <wx/listctrl.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -103,15 +102,14 @@ void FillRows(CDeviceListCtrl& list, const std::vector<RowTexts>& rows) {
 // Where a click on a row lands, in the coordinates of the window that takes
 // the clicks on rows; `below` rows further down for a click past the last row.
 wxPoint RowPoint(const CTARVOlisterView& view, long item, int below = 0) {
-    wxRect rect;
-    EXPECT_TRUE(view.m_listDevices->GetItemRect(item, rect));
-    const wxPoint inList(rect.x + 30, rect.y + rect.height / 2 + below * rect.height);
-    return view.GetRowClickWindow()->ScreenToClient(view.m_listDevices->ClientToScreen(inList));
+    const wxRect rect = view.m_listDevices->RowRect(item);
+    EXPECT_FALSE(rect.IsEmpty()) << "row " << item;
+    return {rect.x + 30, rect.y + rect.height / 2 + below * rect.height};
 }
 
 // A mouse click as the toolkit delivers it: button down, then up.
 void Click(const CTARVOlisterView& view, const wxPoint& at, bool right) {
-    wxWindow* rows = view.GetRowClickWindow();
+    wxWindow* rows = &view.m_listDevices->ClickWindow();
     const wxEventType types[] = {right ? wxEVT_RIGHT_DOWN : wxEVT_LEFT_DOWN,
                                  right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP};
     for (const wxEventType type : types) {
@@ -240,6 +238,10 @@ protected:
                                              {"TARVO-G20A", "008012345678", "", "1.36"},
                                              {"TARVO-57L", "008012000001", kUrlB, "2.05"},
                                          });
+        // GTK places new rows when it next lays the list out; clicks land on
+        // the rows where they stand on screen.
+        const CDeviceListCtrl& list = *m_view->m_listDevices;
+        ASSERT_TRUE(WaitUntil([&] { return list.RowRect(2).y > list.RowRect(1).y; }));
     }
     void TearDown() override {
         m_view->m_pClipboard = &SystemClipboard();
@@ -251,9 +253,9 @@ protected:
 
 TEST_F(RowActionsTest, ClicksFindTheRowUnderTheMouse) {
     for (long item = 0; item < 3; ++item) {
-        EXPECT_EQ(m_view->RowAt(RowPoint(*m_view, item)), item);
+        EXPECT_EQ(m_view->m_listDevices->RowAt(RowPoint(*m_view, item)), item);
     }
-    EXPECT_EQ(m_view->RowAt(RowPoint(*m_view, 2, 2)), -1);
+    EXPECT_EQ(m_view->m_listDevices->RowAt(RowPoint(*m_view, 2, 2)), -1);
 }
 
 TEST_F(RowActionsTest, LeftClickOpensExactlyTheRowsUrlInTheBrowser) {

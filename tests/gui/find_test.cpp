@@ -9,7 +9,6 @@
 
 #include <wx/button.h>
 #include <wx/filename.h>
-#include <wx/listctrl.h>
 #include <wx/uiaction.h>
 
 #include "GuiTestSupport.h"
@@ -27,10 +26,10 @@ using Row = std::vector<std::string>;
 
 std::vector<Row> RowsOf(const CDeviceListCtrl& list) {
     std::vector<Row> rows;
-    for (long i = 0; i < list.GetItemCount(); ++i) {
+    for (long i = 0; i < list.GetRowCount(); ++i) {
         Row row;
         for (int col = 0; col < 4; ++col) {
-            row.push_back(list.GetItemText(i, col).utf8_string());
+            row.push_back(list.GetRowText(i, col).utf8_string());
         }
         rows.push_back(row);
     }
@@ -59,23 +58,19 @@ class FindTest : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
-        m_view->m_listDevices->Bind(wxEVT_LIST_INSERT_ITEM, [this](wxListEvent& event) {
+        m_view->m_listDevices->Window().Bind(EVT_DEVICE_ROWS_ADDED, [this](wxCommandEvent& event) {
             m_busyAtInsert.push_back(wxIsBusy());
             event.Skip();
         });
     }
 
-    void FindFromTheMenu() {
-        wxCommandEvent find(wxEVT_MENU, wxids::FromResource(res::ID_FILE_FIND));
-        find.SetEventObject(m_frame);
-        EXPECT_TRUE(m_frame->ProcessWindowEvent(find));
-    }
+    void FindFromTheMenu() { ::FindFromTheMenu(*m_frame); }
 
     // What the view looks like while the dialog runs.
     void ExpectSearchRunning(const CDlgProg& dlg) {
         EXPECT_EQ(dlg.m_nTarget, 33u);
         EXPECT_FALSE(m_view->m_btnFind->IsEnabled());
-        EXPECT_EQ(m_view->m_listDevices->GetItemCount(), 0);
+        EXPECT_EQ(m_view->m_listDevices->GetRowCount(), 0);
     }
 
     std::vector<bool> m_busyAtInsert;
@@ -131,7 +126,11 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
         EXPECT_EQ(m_view->m_listDevices->GetRowData(static_cast<long>(i)), 0);
     }
     // The wait cursor shows while the rows are made, and only then.
-    EXPECT_EQ(m_busyAtInsert, std::vector<bool>({true, true, true}));
+    EXPECT_EQ(m_busyAtInsert, std::vector<bool>({true}));
+    // The keyboard is on the first row, which is selected.
+    EXPECT_EQ(m_view->m_listDevices->GetFocusedRow(), 0);
+    EXPECT_TRUE(m_view->m_listDevices->IsRowSelected(0));
+    EXPECT_FALSE(m_view->m_listDevices->IsRowSelected(1));
     EXPECT_FALSE(wxIsBusy());
     EXPECT_TRUE(m_view->m_btnFind->IsEnabled());
 
@@ -165,7 +164,7 @@ TEST_F(FindTest, NothingFoundLeavesTheListEmpty) {
     });
     FindFromTheMenu();
     EXPECT_TRUE(driver.Finished());
-    EXPECT_EQ(m_view->m_listDevices->GetItemCount(), 0);
+    EXPECT_EQ(m_view->m_listDevices->GetRowCount(), 0);
     EXPECT_TRUE(m_busyAtInsert.empty());
     EXPECT_TRUE(m_view->m_btnFind->IsEnabled());
 }
@@ -198,4 +197,36 @@ TEST_F(FindTest, CancelFromAClickedFindListsTheUnitsFoundSoFar) {
     const std::vector<Row> rows = RowsOf(*m_view->m_listDevices);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], Row({"TARVO-57L", "A0B1C2D3E4F5", Url(0xA0B1C2D3E4F5), "A.05"}));
+}
+
+TEST_F(FindTest, TheSearchStartsOnceThePressHasBeenHandled) {
+    // Pressed through assistive technology, Find is handled inside the call
+    // that pressed it; the search's modal loop must not run in there. The
+    // press returns at once, and a second press before the search has
+    // started asks for nothing more.
+    testsupport::LoopbackUnits silent;
+    LoopbackSearch search(silent.Port(), 5);
+    int dialogs = 0;
+    ModalDriver driver([&] {
+        CDlgProg* dlg = guitest::ModalSearchDialog();
+        if (dlg == nullptr || dlg->m_btnCancel->GetLabel() != "Return") {
+            return false;
+        }
+        ++dialogs;
+        guitest::TakeWayOut(*dlg, guitest::WayOut::kButton);
+        return true;
+    });
+    for (int press = 0; press < 2; ++press) {
+        wxCommandEvent click(wxEVT_BUTTON, m_view->m_btnFind->GetId());
+        click.SetEventObject(m_view->m_btnFind);
+        m_view->m_btnFind->ProcessWindowEvent(click);
+        EXPECT_EQ(guitest::ModalSearchDialog(), nullptr);
+        EXPECT_TRUE(m_view->m_btnFind->IsEnabled());
+    }
+    ASSERT_TRUE(WaitUntil([&] { return driver.Finished(); }, 20000));
+    ASSERT_TRUE(WaitUntil([this] { return m_view->m_btnFind->IsEnabled(); }));
+    // Only the one search ran.
+    WaitUntil([] { return false; }, 300);
+    EXPECT_EQ(guitest::ModalSearchDialog(), nullptr);
+    EXPECT_EQ(dialogs, 1);
 }

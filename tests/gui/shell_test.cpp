@@ -76,8 +76,8 @@ TEST_F(MainFrameTest, CaptionIsTheTitleAloneAlsoAfterAFileIsDropped) {
     m_frame->ProcessWindowEvent(drop);
 
     EXPECT_EQ(m_frame->GetTitle(), "TARVO lister");
-    EXPECT_EQ(m_view->m_listDevices->GetColumnCount(), 4);
-    EXPECT_EQ(m_view->m_listDevices->GetItemCount(), 1);
+    EXPECT_EQ(m_view->m_listDevices->ColumnCount(), 4);
+    EXPECT_EQ(m_view->m_listDevices->GetRowCount(), 1);
 }
 
 TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {

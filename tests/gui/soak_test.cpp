@@ -90,10 +90,8 @@ protected:
             dlg->m_btnCancel->ProcessWindowEvent(click);
             return true;
         });
-        wxCommandEvent find(wxEVT_MENU, wxids::FromResource(res::ID_FILE_FIND));
-        find.SetEventObject(m_frame);
-        m_frame->ProcessWindowEvent(find);
-        return !driver.TimedOut() && m_view->m_listDevices->GetItemCount() == kUnits;
+        FindFromTheMenu(*m_frame);
+        return !driver.TimedOut() && m_view->m_listDevices->GetRowCount() == kUnits;
     }
 
     void MakeCycleDialog() {

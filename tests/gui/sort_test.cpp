@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include "GuiTestSupport.h"
 
@@ -33,10 +33,10 @@ void FillRows(CDeviceListCtrl& list, const std::vector<Row>& rows) {
 
 std::vector<Row> RowsOf(const CDeviceListCtrl& list) {
     std::vector<Row> rows;
-    for (long i = 0; i < list.GetItemCount(); ++i) {
+    for (long i = 0; i < list.GetRowCount(); ++i) {
         Row row;
         for (int col = 0; col < 4; ++col) {
-            row[col] = list.GetItemText(i, col).utf8_string();
+            row[col] = list.GetRowText(i, col).utf8_string();
         }
         rows.push_back(row);
     }
@@ -45,8 +45,8 @@ std::vector<Row> RowsOf(const CDeviceListCtrl& list) {
 
 std::vector<std::string> ColumnOf(const CDeviceListCtrl& list, int col) {
     std::vector<std::string> texts;
-    for (long i = 0; i < list.GetItemCount(); ++i) {
-        texts.push_back(list.GetItemText(i, col).utf8_string());
+    for (long i = 0; i < list.GetRowCount(); ++i) {
+        texts.push_back(list.GetRowText(i, col).utf8_string());
     }
     return texts;
 }
@@ -116,39 +116,44 @@ protected:
         const std::vector<Row> before = RowsOf(List());
         std::map<std::uint32_t, std::pair<Row, long>> byTag;  // tag -> row, position
         std::set<std::uint32_t> selectedTags;
-        for (long i = 0; i < List().GetItemCount(); ++i) {
+        for (long i = 0; i < List().GetRowCount(); ++i) {
             byTag[DataOf(List(), i) & 0xFFFF] = {before[i], i};
-            if (List().GetItemState(i, wxLIST_STATE_SELECTED) != 0) {
+            if (List().IsRowSelected(i)) {
                 selectedTags.insert(DataOf(List(), i) & 0xFFFF);
             }
         }
+        const long focused = List().GetFocusedRow();
+        const std::uint32_t focusedTag = focused >= 0 ? DataOf(List(), focused) & 0xFFFF : 0;
 
         m_view->OnColumnClickDeviceList(step.column);
 
         EXPECT_EQ(m_view->m_nSortColumn, step.column);
         EXPECT_EQ(m_view->m_nSortDescending, step.descending ? 1 : 0);
         // An empty list shows no arrow; one with rows shows the sort.
-        if (List().GetItemCount() > 0) {
-            EXPECT_EQ(List().GetSortIndicator(), step.column);
-            EXPECT_EQ(List().IsAscendingSortIndicator(), !step.descending);
+        if (List().GetRowCount() > 0) {
+            EXPECT_EQ(List().SortArrowColumn(), step.column);
+            EXPECT_EQ(List().IsSortArrowAscending(), !step.descending);
         } else {
-            EXPECT_EQ(List().GetSortIndicator(), -1);
+            EXPECT_EQ(List().SortArrowColumn(), -1);
         }
         EXPECT_EQ(g_pSortList, &List());
         EXPECT_EQ(ColumnOf(List(), step.column), step.columnTexts);
         // Rows move whole, and each keeps its tag; bits 16..31 hold where it
         // stood when the sort began.
         const std::vector<Row> after = RowsOf(List());
-        for (long i = 0; i < List().GetItemCount(); ++i) {
+        for (long i = 0; i < List().GetRowCount(); ++i) {
             const std::uint32_t data = DataOf(List(), i);
             const auto found = byTag.find(data & 0xFFFF);
             ASSERT_NE(found, byTag.end()) << "row " << i;
             EXPECT_EQ(after[i], found->second.first) << "row " << i;
             EXPECT_EQ(data >> 16, static_cast<std::uint32_t>(found->second.second));
-            // The selection moves with its rows.
-            EXPECT_EQ(List().GetItemState(i, wxLIST_STATE_SELECTED) != 0,
-                      selectedTags.count(data & 0xFFFF) == 1)
+            // The selection and the keyboard focus move with their rows.
+            EXPECT_EQ(List().IsRowSelected(i), selectedTags.count(data & 0xFFFF) == 1)
                 << "row " << i;
+        }
+        if (focused >= 0) {
+            ASSERT_GE(List().GetFocusedRow(), 0);
+            EXPECT_EQ(DataOf(List(), List().GetFocusedRow()) & 0xFFFF, focusedTag);
         }
     }
 };
@@ -162,10 +167,11 @@ TEST_F(SortTest, HeaderClicks) {
         m_view->m_nSortColumn = 0;
         m_view->m_nSortDescending = 0;
         FillRows(List(), c.rows);
-        // A user's selection: the first and the last row.
-        List().SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-        List().SetItemState(List().GetItemCount() - 1, wxLIST_STATE_SELECTED,
-                            wxLIST_STATE_SELECTED);
+        // A user's selection, the first and the last row, and the keyboard
+        // on the second.
+        List().SelectRow(0, true);
+        List().SelectRow(List().GetRowCount() - 1, true);
+        List().FocusRow(1);
         for (const Step& step : c.steps) {
             SCOPED_TRACE(step.column);
             ClickAndCheck(step);
@@ -206,7 +212,7 @@ TEST_F(SortTest, ANewSearchKeepsTheRememberedSort) {
 
     // The rows of the next search stand unsorted, so no arrow claims otherwise.
     FillRows(List(), kMixed);
-    EXPECT_EQ(List().GetSortIndicator(), -1);
+    EXPECT_EQ(List().SortArrowColumn(), -1);
     EXPECT_EQ(m_view->m_nSortColumn, 2);
     EXPECT_EQ(m_view->m_nSortDescending, 1);
     ClickAndCheck({2, false, {"", kUrl1, kUrl2, kUrl3}});
@@ -214,22 +220,14 @@ TEST_F(SortTest, ANewSearchKeepsTheRememberedSort) {
 
 TEST_F(SortTest, AClickOnTheHeaderSorts) {
     FillRows(List(), kMixed);
-    wxWindow* header = nullptr;
-    for (wxWindow* child : List().GetChildren()) {
-        if (child != m_view->GetRowClickWindow()) {
-            header = child;
-        }
-    }
-    ASSERT_NE(header, nullptr);
-    // The middle of the "MAC address" header: after the 100 pixels of "Model".
-    const wxPoint at(100 + 60, header->GetSize().y / 2);
-    for (const wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-        wxMouseEvent event(type);
-        event.SetPosition(at);
-        event.SetEventObject(header);
-        header->HandleWindowEvent(event);
-    }
-    EXPECT_EQ(m_view->m_nSortColumn, 1);
+    // A real click, in the middle of the "MAC address" header: after the 100
+    // pixels of "Model", near the list's top edge.
+    const wxRect list = List().Window().GetScreenRect();
+    wxUIActionSimulator sim;
+    sim.MouseMove(list.x + 100 + 60, list.y + 10);
+    wxYield();
+    sim.MouseClick();
+    ASSERT_TRUE(WaitUntil([this] { return m_view->m_nSortColumn == 1; }));
     EXPECT_EQ(m_view->m_nSortDescending, 0);
     EXPECT_EQ(ColumnOf(List(), 1), (std::vector<std::string>{"008012000003", "00801200000C",
                                                              "0080120000A1", "0080120000B2"}));

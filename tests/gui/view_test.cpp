@@ -4,7 +4,6 @@
 
 #include <wx/button.h>
 #include <wx/frame.h>
-#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
 
@@ -19,7 +18,7 @@ struct Rects {
 };
 
 Rects RectsOf(const CTARVOlisterView& view) {
-    return {view.m_listDevices->GetRect(), view.m_btnFind->GetRect(),
+    return {view.m_listDevices->Window().GetRect(), view.m_btnFind->GetRect(),
             view.m_staticHintLeft->GetRect(), view.m_staticHintRight->GetRect()};
 }
 
@@ -50,35 +49,38 @@ TEST_F(MainFrameTest, InitialUpdateFitsTheFrameAndSetsUpTheForm) {
     EXPECT_EQ(m_view->m_btnFind->GetId(), 1002);
     EXPECT_EQ(m_view->m_btnFind->GetLabel(), "Find");
     EXPECT_TRUE(m_view->m_btnFind->IsEnabled());
-    EXPECT_EQ(m_view->m_listDevices->GetId(), 1030);
+    EXPECT_EQ(m_view->m_listDevices->Window().GetId(), 1030);
     EXPECT_EQ(m_view->m_staticHintLeft->GetId(), 1031);
     EXPECT_EQ(m_view->m_staticHintLeft->GetLabel(), "Left-Click:  Browse the Web page within LAN.");
     EXPECT_EQ(m_view->m_staticHintRight->GetId(), 1032);
     EXPECT_EQ(m_view->m_staticHintRight->GetLabel(), "Right-Click:  Copy URL to the clipboard.");
 
-    wxListCtrl& list = *m_view->m_listDevices;
-    EXPECT_TRUE(list.InReportView());
-    EXPECT_FALSE(list.HasFlag(wxLC_SINGLE_SEL));
-    EXPECT_FALSE(list.HasFlag(wxLC_SORT_ASCENDING) || list.HasFlag(wxLC_SORT_DESCENDING));
+    CDeviceListCtrl& list = *m_view->m_listDevices;
     struct Column {
         const char* heading;
         int width;
     };
     const Column columns[] = {
         {"Model", 100}, {"MAC address", 120}, {"Local URL", 300}, {"Firmware Ver.", 120}};
-    ASSERT_EQ(list.GetColumnCount(), 4);
+    ASSERT_EQ(list.ColumnCount(), 4);
     for (int i = 0; i < 4; ++i) {
-        wxListItem col;
-        col.SetMask(wxLIST_MASK_TEXT | wxLIST_MASK_WIDTH | wxLIST_MASK_FORMAT);
-        ASSERT_TRUE(list.GetColumn(i, col));
-        EXPECT_EQ(col.GetText(), columns[i].heading);
-        EXPECT_EQ(col.GetWidth(), columns[i].width) << columns[i].heading;
-        EXPECT_EQ(col.GetAlign(), wxLIST_FORMAT_LEFT) << columns[i].heading;
+        EXPECT_EQ(list.ColumnHeading(i), columns[i].heading);
+        EXPECT_EQ(list.ColumnWidth(i), columns[i].width) << columns[i].heading;
     }
+    // Several rows can be selected, and rows stay in the order they came.
+    list.AppendRow({"TARVO-G20A", "B", "", ""});
+    list.AppendRow({"TARVO-57L", "A", "", ""});
+    list.SelectRow(0, true);
+    list.SelectRow(1, true);
+    EXPECT_TRUE(list.IsRowSelected(0));
+    EXPECT_TRUE(list.IsRowSelected(1));
+    EXPECT_EQ(list.GetRowText(0, 1), "B");
+    EXPECT_EQ(list.GetRowText(1, 1), "A");
+    list.ClearRows();
 
     // The layout has already placed the controls for the fitted size.
     const wxSize size = m_view->GetSize();
-    EXPECT_EQ(m_view->m_listDevices->GetRect(), wxRect(8, 3, size.x - 16, size.y - 68));
+    EXPECT_EQ(m_view->m_listDevices->Window().GetRect(), wxRect(8, 3, size.x - 16, size.y - 68));
     EXPECT_EQ(m_view->m_staticHintRight->GetPosition(), wxPoint(8, size.y - 20));
 }
 
@@ -92,7 +94,7 @@ TEST_F(MainFrameTest, LayoutFollowsTheViewSize) {
     m_view->ApplyFormLayout(500, 500);
     m_frame->SetClientSize(400, 300);
     ASSERT_TRUE(WaitUntil([this] { return m_view->GetSize() == wxSize(400, 300); }));
-    ASSERT_TRUE(WaitUntil([this] { return m_view->m_listDevices->GetSize().y == 232; }));
+    ASSERT_TRUE(WaitUntil([this] { return m_view->m_listDevices->Window().GetSize().y == 232; }));
     ExpectLayoutAt400x300(before, RectsOf(*m_view));
 }
 
@@ -109,13 +111,13 @@ TEST_F(MainFrameTest, ASizeOfZeroLeavesTheControlsAsTheyAre) {
     }
     // A real size is laid out again.
     SendSize(*m_view, 500, 400);
-    EXPECT_EQ(m_view->m_listDevices->GetRect(), wxRect(8, 3, 484, 332));
+    EXPECT_EQ(m_view->m_listDevices->Window().GetRect(), wxRect(8, 3, 484, 332));
 }
 
 TEST_F(MainFrameTest, TooSmallAViewGivesTheListNoRoom) {
     const wxSize findSize = m_view->m_btnFind->GetSize();
     m_view->ApplyFormLayout(10, 50);
-    EXPECT_EQ(m_view->m_listDevices->GetRect(), wxRect(8, 3, 0, 0));
+    EXPECT_EQ(m_view->m_listDevices->Window().GetRect(), wxRect(8, 3, 0, 0));
     EXPECT_EQ(m_view->m_btnFind->GetRect(), wxRect(wxPoint(8, -12), findSize));
     EXPECT_EQ(m_view->m_staticHintRight->GetPosition(), wxPoint(8, 30));
 }
@@ -139,7 +141,7 @@ TEST(ViewBeforeInitialUpdate, SizesDoNotMoveTheControls) {
 TEST_F(MainFrameTest, EnableControlsChangesOnlyTheFindButton) {
     m_view->EnableControls(false);
     EXPECT_FALSE(m_view->m_btnFind->IsEnabled());
-    EXPECT_TRUE(m_view->m_listDevices->IsEnabled());
+    EXPECT_TRUE(m_view->m_listDevices->Window().IsEnabled());
     EXPECT_TRUE(m_view->m_staticHintLeft->IsEnabled());
     EXPECT_TRUE(m_view->m_staticHintRight->IsEnabled());
     EXPECT_TRUE(m_frame->GetMenuBar()->IsEnabled(wxids::kFileFind));

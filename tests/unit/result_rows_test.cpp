@@ -101,3 +101,28 @@ TEST(ResultRows, ManyRecordsKeepRecordOrder) {
         EXPECT_EQ(rows[i].address, i) << i;
     }
 }
+
+TEST(ResultRows, TextsFormedOnDemandAreTheRowsTexts) {
+    // The desktop list keeps the records and forms each text when it is asked
+    // for; it must show exactly what the rows hold.
+    CDataManage store;
+    const DeviceInfo oldG20A = Unit(kKindG20A, 0x00801234ABCD, 0x0A000006, 0x0136);
+    for (const DeviceInfo& d : {kX, kY, kX, oldG20A, kZ}) {
+        store.AddDevice(d);
+    }
+    const std::vector<DeviceInfo> units = discovery::UnitRecords(store);
+    const std::vector<ResultRow> rows = MakeResultRows(store);
+    ASSERT_EQ(units.size(), rows.size());
+    ASSERT_EQ(units.size(), 4u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(units[i].mac, (std::vector<DeviceInfo>{kX, kY, oldG20A, kZ})[i].mac);
+        const std::string texts[] = {rows[i].model, rows[i].mac, rows[i].url, rows[i].firmware};
+        for (int column = 0; column < discovery::kResultColumns; ++column) {
+            EXPECT_EQ(discovery::RowText(units[i], column), texts[column]) << i << " " << column;
+        }
+    }
+    // Nothing for a column that does not exist, or a record that is no unit.
+    EXPECT_EQ(discovery::RowText(kX, -1), "");
+    EXPECT_EQ(discovery::RowText(kX, discovery::kResultColumns), "");
+    EXPECT_EQ(discovery::RowText(Unit(kKindNone, kX.mac, kX.address, kX.version), 1), "");
+}

@@ -166,6 +166,15 @@ echo "[ figure ] search dialog under Wine, one interface: $DIALOG_MS ms"
 listview | tail -n +2 >"$WORK/rows"
 [ "$ROWS_LAN_WANT" = "$(cut -f3- "$WORK/rows" | sort)" ] || { cat "$WORK/rows"; fail "the list does not hold the three units"; }
 
+# --- What Windows' accessibility (MSAA, oleacc) reads of the list view: its
+# name. Wine's oleacc serves a plain client object for it, with no rows as
+# children (a real Windows serves the list view's own, with one child a row).
+listview --msaa >"$WORK/msaa" || true
+echo "MSAA read of the list view:"
+cat "$WORK/msaa"
+msaa_name=$(awk -F'\t' '$1 == "list" { print $3 }' "$WORK/msaa")
+[ "$msaa_name" = "TARVO units" ] || fault "MSAA names the list view '$msaa_name', not 'TARVO units'"
+
 if [ -n "$SCREENSHOT" ]; then
     eval "$(xdotool getwindowgeometry --shell "$WIN")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$SCREENSHOT"

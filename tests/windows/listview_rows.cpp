@@ -14,12 +14,20 @@
 //   static   a static text's top, bottom, left and right on the screen, then
 //            its text
 //
-// Usage: listview_rows.exe [--layout] [TITLE]    (default "TARVO lister")
+// With --msaa it prints what Windows' accessibility (MSAA, oleacc) reads of
+// the list view, as a screen reader reads it, fields separated by tabs:
+//   list     its role (a number), its name and how many children it has
+//   item     a child's number, role, state (as 0x%08X), name and description
+// after a line "by" naming how the object was had; each way that served none
+// is a line "none" with the way and its result.
+//
+// Usage: listview_rows.exe [--layout | --msaa] [TITLE]    (default "TARVO lister")
 // The window is the visible top-level one titled exactly TITLE, case and all.
 // Exit status: 0 listed, 2 no such window or no list view in it.
 #include <windows.h>
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -162,12 +170,107 @@ void PrintRows(const RemoteBlock& block, const std::string& title, HWND list, HW
     }
 }
 
+// A BSTR answer of an IAccessible call, as UTF-8; empty when there is none.
+template <typename Call>
+std::string AccText(Call call) {
+    BSTR text = nullptr;
+    if (FAILED(call(&text)) || text == nullptr) {
+        return {};
+    }
+    std::string utf8 = platform::Utf8FromWide(text);
+    SysFreeString(text);
+    for (char& c : utf8) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return utf8;
+}
+
+long AccNumber(IAccessible* acc, VARIANT child, bool state) {
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT hr = state ? acc->get_accState(child, &value) : acc->get_accRole(child, &value);
+    const long number = SUCCEEDED(hr) && value.vt == VT_I4 ? value.lVal : -1;
+    VariantClear(&value);
+    return number;
+}
+
+int PrintAccessible(HWND list) {
+    CoInitialize(nullptr);
+    // The ways a reader gets at a window's accessible object, in turn: the
+    // list view's own answer to WM_GETOBJECT or the system's proxy for its
+    // class, the proxy asked for directly, and the window's frame object.
+    struct Way {
+        const char* name;
+        HRESULT (*get)(HWND, IAccessible**);
+    };
+    const Way ways[] = {
+        {"AccessibleObjectFromWindow(OBJID_CLIENT)",
+         [](HWND w, IAccessible** out) {
+             return AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_CLIENT),
+                                               __uuidof(IAccessible),
+                                               reinterpret_cast<void**>(out));
+         }},
+        {"CreateStdAccessibleObject(OBJID_CLIENT)",
+         [](HWND w, IAccessible** out) {
+             return CreateStdAccessibleObject(w, OBJID_CLIENT, __uuidof(IAccessible),
+                                              reinterpret_cast<void**>(out));
+         }},
+        {"AccessibleObjectFromWindow(OBJID_WINDOW)",
+         [](HWND w, IAccessible** out) {
+             return AccessibleObjectFromWindow(w, static_cast<DWORD>(OBJID_WINDOW),
+                                               __uuidof(IAccessible),
+                                               reinterpret_cast<void**>(out));
+         }},
+    };
+    IAccessible* acc = nullptr;
+    for (const Way& way : ways) {
+        const HRESULT hr = way.get(list, &acc);
+        if (SUCCEEDED(hr) && acc != nullptr) {
+            std::printf("by\t%s\n", way.name);
+            break;
+        }
+        acc = nullptr;
+        std::printf("none\t%s\t0x%08lX\n", way.name, static_cast<unsigned long>(hr));
+    }
+    if (acc == nullptr) {
+        CoUninitialize();
+        return 0;
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    long count = 0;
+    if (FAILED(acc->get_accChildCount(&count))) {
+        count = -1;
+    }
+    std::printf("list\t%ld\t%s\t%ld\n", AccNumber(acc, self, false),
+                AccText([&](BSTR* out) { return acc->get_accName(self, out); }).c_str(), count);
+    for (long i = 1; i <= count; ++i) {
+        VARIANT child;
+        VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = i;
+        std::printf(
+            "item\t%ld\t%ld\t0x%08lX\t%s\t%s\n", i, AccNumber(acc, child, false),
+            static_cast<unsigned long>(AccNumber(acc, child, true)),
+            AccText([&](BSTR* out) { return acc->get_accName(child, out); }).c_str(),
+            AccText([&](BSTR* out) { return acc->get_accDescription(child, out); }).c_str());
+    }
+    acc->Release();
+    CoUninitialize();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int arg = 1;
     const bool layout = argc > arg && std::string(argv[arg]) == "--layout";
-    if (layout) {
+    const bool msaa = argc > arg && std::string(argv[arg]) == "--msaa";
+    if (layout || msaa) {
         ++arg;
     }
     const std::string title = argc > arg ? argv[arg] : "TARVO lister";
@@ -180,6 +283,9 @@ int main(int argc, char** argv) {
     if (list == nullptr) {
         std::fprintf(stderr, "listview_rows: no list view in a window \"%s\"\n", title.c_str());
         return 2;
+    }
+    if (msaa) {
+        return PrintAccessible(list);
     }
     DWORD pid = 0;
     GetWindowThreadProcessId(list, &pid);

@@ -1,0 +1,55 @@
+// The few GTK and ATK calls that wx does not offer: what assistive technology
+// reads (an accessible name, a dialog's role), where a point of GTK's tree
+// view falls, and telling the tree view that its rows were reordered.
+//
+// They are looked up in the toolkit that wx has already loaded rather than
+// linked, so that building needs no GTK headers (as for the program's name,
+// platform/DesktopId_gtk.cpp). Each is null where the toolkit lacks it, and
+// callers then do without. Only the *_gtk.cpp files of ui/ use this.
+#pragma once
+
+#include <wx/defs.h>
+
+struct _AtkObject;
+struct _GtkTreeIter;
+struct _GtkTreeModel;
+struct _GtkTreePath;
+struct _GtkTreeViewColumn;
+
+namespace gtkcalls {
+
+using AtkObject = _AtkObject;
+using GtkTreeIter = _GtkTreeIter;
+using GtkTreeModel = _GtkTreeModel;
+using GtkTreePath = _GtkTreePath;
+using GtkTreeViewColumn = _GtkTreeViewColumn;
+// A tree view is passed as the widget it is; gboolean and enums are ints.
+using GtkTreeView = GtkWidget;
+using GCallback = void (*)();
+
+struct Calls {
+    AtkObject* (*gtk_widget_get_accessible)(GtkWidget* widget);
+    void (*atk_object_set_name)(AtkObject* object, const char* name);
+    void (*atk_object_set_role)(AtkObject* object, int role);
+    int (*atk_role_for_name)(const char* name);
+
+    int (*gtk_tree_view_get_path_at_pos)(GtkTreeView* view, int x, int y, GtkTreePath** path,
+                                         GtkTreeViewColumn** column, int* cellX, int* cellY);
+    void (*gtk_tree_view_convert_widget_to_bin_window_coords)(GtkTreeView* view, int x, int y,
+                                                              int* binX, int* binY);
+    GtkTreeModel* (*gtk_tree_view_get_model)(GtkTreeView* view);
+    GtkTreePath* (*gtk_tree_path_new)();
+    int* (*gtk_tree_path_get_indices)(GtkTreePath* path);
+    void (*gtk_tree_path_free)(GtkTreePath* path);
+    void (*gtk_tree_model_rows_reordered)(GtkTreeModel* model, GtkTreePath* parent,
+                                          GtkTreeIter* iter, int* newOrder);
+
+    unsigned long (*g_signal_connect_data)(void* instance, const char* signal, GCallback handler,
+                                           void* data, void (*destroyData)(void*, void*),
+                                           int flags);
+};
+
+// Looked up once, on first use.
+const Calls& Get();
+
+}  // namespace gtkcalls
