@@ -9,9 +9,10 @@
 #include "res/Resources.h"
 #include "res/WxIds.h"
 #include "ui/Accessibility.h"
+#include "ui/Translate.h"
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
-    : wxDialog(parent, wxids::FromResource(res::IDD_ABOUTBOX), "About TARVO lister",
+    : wxDialog(parent, wxids::FromResource(res::IDD_ABOUTBOX), _("About TARVO lister"),
                wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
     // Positions and sizes are the dialog template's, in dialog units of this
     // dialog's own font.
@@ -24,11 +25,11 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     // The version line takes its text literally: no mnemonic processing.
     auto* version = new wxStaticText(this, wxID_ANY, wxEmptyString, du(40, 10), duSize(131, 8),
                                      wxST_NO_AUTORESIZE);
-    version->SetLabelText("TARVO lister Version 1.0");
-    new wxStaticText(this, wxID_ANY, "Finds TARVO units on the local networks.", du(40, 26),
+    version->SetLabelText(_("TARVO lister Version 1.0"));
+    new wxStaticText(this, wxID_ANY, _("Finds TARVO units on the local networks."), du(40, 26),
                      duSize(202, 8), wxST_NO_AUTORESIZE);
 
-    auto* ok = new wxButton(this, wxids::FromResource(res::IDC_ABOUT_OK), "OK", du(192, 8),
+    auto* ok = new wxButton(this, wxids::FromResource(res::IDC_ABOUT_OK), _("OK"), du(192, 8),
                             duSize(50, 16));
     ok->SetDefault();
     ok->SetFocus();

@@ -8,6 +8,7 @@
 #include "res/Resources.h"
 #include "res/WxIds.h"
 #include "ui/TARVOlisterView.h"
+#include "ui/Translate.h"
 
 namespace {
 
@@ -20,16 +21,16 @@ wxSize InitialFrameSize() {
 
 wxMenuBar* CreateMainMenu() {
     auto* file = new wxMenu;
-    file->Append(wxids::FromResource(res::ID_FILE_FIND), "F&ind",
-                 res::CommandHelpText(res::ID_FILE_FIND));
-    file->Append(wxids::FromResource(res::ID_APP_EXIT), "E&xit");
+    file->Append(wxids::FromResource(res::ID_FILE_FIND), _("F&ind"),
+                 ui::TrCommandHelp(res::ID_FILE_FIND));
+    file->Append(wxids::FromResource(res::ID_APP_EXIT), _("E&xit"));
 
     auto* help = new wxMenu;
-    help->Append(wxids::FromResource(res::ID_APP_ABOUT), "&About TARVO lister...");
+    help->Append(wxids::FromResource(res::ID_APP_ABOUT), _("&About TARVO lister..."));
 
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(help, "&Help");
+    bar->Append(file, _("&File"));
+    bar->Append(help, _("&Help"));
     return bar;
 }
 

@@ -5,6 +5,7 @@
 #include <wx/thread.h>
 
 #include "app/AboutDlg.h"
+#include "app/Languages.h"
 #include "app/MainFrm.h"
 #include "platform/FatalMessage.h"
 #include "platform/InstanceLock.h"
@@ -12,6 +13,7 @@
 #include "res/Resources.h"
 #include "res/WxIds.h"
 #include "ui/Clipboard.h"
+#include "ui/Translate.h"
 
 CTARVOlisterApp::CTARVOlisterApp() {
     Bind(wxEVT_MENU, &CTARVOlisterApp::OnAppAbout, this, wxids::FromResource(res::ID_APP_ABOUT));
@@ -30,6 +32,7 @@ bool CTARVOlisterApp::OnInit() {
         s_bStartUpDeclined = true;
         return false;
     }
+    SetUpTranslations();
 
     SetAppName(res::LoadString(res::IDS_APP_TITLE));
     // From here on a message box can be shown.
@@ -84,7 +87,7 @@ bool CTARVOlisterApp::StartSockets(bool (*initSockets)()) {
     if (initSockets()) {
         return true;
     }
-    ShowAppMessage(res::LoadString(res::IDS_SOCKETS_FAILED), wxOK | wxICON_EXCLAMATION);
+    ShowAppMessage(ui::TrRes(res::IDS_SOCKETS_FAILED), wxOK | wxICON_EXCLAMATION);
     return false;
 }
 
@@ -95,14 +98,15 @@ void CTARVOlisterApp::OnMemoryError() {
     // one every other message of the program's own has: its title, the
     // exclamation icon.
     if (wxThread::IsMain()) {
-        ShowAppMessage("Memory error", wxOK | wxICON_EXCLAMATION);
+        ShowAppMessage(_("Memory error"), wxOK | wxICON_EXCLAMATION);
     } else {
-        platform::ShowFatalMessage(res::LoadString(res::IDS_APP_TITLE), "Memory error");
+        platform::ShowFatalMessage(res::LoadString(res::IDS_APP_TITLE),
+                                   _("Memory error").utf8_string());
     }
 }
 
-void CTARVOlisterApp::ShowAppMessage(const std::string& text, long style) {
-    wxMessageBox(text, res::LoadString(res::IDS_APP_TITLE), style);
+void CTARVOlisterApp::ShowAppMessage(const wxString& text, long style) {
+    wxMessageBox(text, wxString::FromUTF8(res::LoadString(res::IDS_APP_TITLE)), style);
 }
 
 void CTARVOlisterApp::OnAppAbout(wxCommandEvent& /*event*/) {

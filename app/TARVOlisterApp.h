@@ -39,7 +39,7 @@ public:
     static void OnMemoryError();
 
     // A message box of the application: its title as the caption.
-    static void ShowAppMessage(const std::string& text, long style);
+    static void ShowAppMessage(const wxString& text, long style);
 
     // True once start-up has ended the program on purpose, as when another copy
     // runs; the process then ends with status 0.

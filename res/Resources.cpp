@@ -11,40 +11,51 @@ struct StringEntry {
     const char* text;
 };
 
+// Marks a text for the desktop program's catalog (xgettext --keyword=N_);
+// the table keeps the English text, which the desktop program translates
+// where it shows it. The model names and the title are never translated.
+#define N_(text) text
+
 // The string table. Texts are kept byte for byte, "\r\n" included.
 constexpr StringEntry kStringTable[] = {
-    {131, "TARVO-G20A is not found. Please check the connection of TARVO-G20A."},
-    {132, "Cannot copy to the clipboard.\r\n(Clipboard is not opened.)"},
-    {133, "TARVO-57L is not found. Please check the connection of TARVO-57L."},
-    {134, "TARVO-57L(Sub block) is not found. Please check the connection of TARVO-57L."},
-    {135, "Searching TARVO-G20A and TARVO-57L."},
-    {136, "TARVO-G20A and TARVO-57L is not found. Please check these connection."},
-    {137, "Missing TARVO-G20A and TARVO-57L."},
-    {138, "Searching TARVO-G20A."},
-    {139, "Searching TARVO-57L."},
-    {140, "Searching TARVO-G20B."},
-    {141, "Wait a moment."},
-    {142, "TARVO-G20B is not found. Please check the connection of TARVO-G20B."},
-    {143, "Push the button to return the previous window."},
-    {144, "Cannot copy to the clipboard.\r\n(Cannot clear the clipboard.)"},
-    {145, "Return"},
-    {146, "Missing TARVO-G20B."},
-    {147, "Initializing Windows socket is failed."},
-    {148, "Searching TARVO-57L(Sub block)."},
-    {149, "Missing TARVO-G20A."},
-    {150, "Missing TARVO-57L."},
-    {151, "Missing TARVO-57L(Sub block)."},
-    {152, "Error"},
+    // TRANSLATORS: the model names (TARVO-G20A, TARVO-57L, TARVO-G20B) stay as
+    // they are; po/glossary.md fixes the few terms that must agree.
+    {131, N_("TARVO-G20A is not found. Please check the connection of TARVO-G20A.")},
+    {132, N_("Cannot copy to the clipboard.\r\n(Clipboard is not opened.)")},
+    {133, N_("TARVO-57L is not found. Please check the connection of TARVO-57L.")},
+    {134, N_("TARVO-57L(Sub block) is not found. Please check the connection of TARVO-57L.")},
+    {135, N_("Searching TARVO-G20A and TARVO-57L.")},
+    {136, N_("TARVO-G20A and TARVO-57L is not found. Please check these connection.")},
+    {137, N_("Missing TARVO-G20A and TARVO-57L.")},
+    {138, N_("Searching TARVO-G20A.")},
+    {139, N_("Searching TARVO-57L.")},
+    {140, N_("Searching TARVO-G20B.")},
+    {141, N_("Wait a moment.")},
+    {142, N_("TARVO-G20B is not found. Please check the connection of TARVO-G20B.")},
+    {143, N_("Push the button to return the previous window.")},
+    {144, N_("Cannot copy to the clipboard.\r\n(Cannot clear the clipboard.)")},
+    {145, N_("Return")},
+    {146, N_("Missing TARVO-G20B.")},
+    {147, N_("Initializing Windows socket is failed.")},
+    {148, N_("Searching TARVO-57L(Sub block).")},
+    {149, N_("Missing TARVO-G20A.")},
+    {150, N_("Missing TARVO-57L.")},
+    {151, N_("Missing TARVO-57L(Sub block).")},
+    {152, N_("Error")},
     {154, "TARVO-G20A"},
     {155, "TARVO-57L"},
-    {156, "URL is copied to the clipboard."},
-    {157, "Copied"},
-    {32771, "Find TARVO-G20A and TARVO-57L.\nFind"},
+    {156, N_("URL is copied to the clipboard.")},
+    {157, N_("Copied")},
+    // TRANSLATORS: the menu command's help text, then after the line break the
+    // short name of the command.
+    {32771, N_("Find TARVO-G20A and TARVO-57L.\nFind")},
     {57344, "TARVOlister"},
 };
 
 constexpr const char* kDocTemplate =
     "TARVO lister\n\nTARVOlister\nLog file(*.txt)\n.txt\nTARVOlister.Document\nLog file";
+
+#undef N_
 
 }  // namespace
 

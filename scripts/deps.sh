@@ -21,6 +21,8 @@ RUN=(
     librsvg2-bin                            # rsvg-convert: the program's icon sizes from its SVG
     xdg-utils                               # xdg-open: opening a unit's page in the browser
     iproute2                                # ip: the private namespaces of the first look with simulated units
+    gettext                                 # xgettext, msgfmt: the desktop program's catalogs (po/)
+    wx3.2-i18n                              # wx's own texts (its standard buttons) in the user's language
 )
 TEST=(
     clang libclang-rt-14-dev libfuzzer-14-dev # clang's sanitizers and libFuzzer

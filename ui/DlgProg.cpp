@@ -14,6 +14,7 @@
 #include "res/WxIds.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
+#include "ui/Translate.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ const TargetTexts* FindTargetTexts(SearchTarget target) {
 }
 
 wxString Load(unsigned int id) {
-    return wxString::FromUTF8(res::LoadString(id));
+    return ui::TrRes(id);
 }
 
 // Takes the semaphore for one scope, as a single lock on it would.
@@ -118,7 +119,7 @@ wxString CDlgProg::MissingCaption(SearchTarget target) {
 }
 
 CDlgProg::CDlgProg(SearchTarget target, wxWindow* pParent, CDataManage& store)
-    : wxDialog(pParent, wxids::FromResource(res::IDD_SEARCH), "Search...", wxDefaultPosition,
+    : wxDialog(pParent, wxids::FromResource(res::IDD_SEARCH), _("Search..."), wxDefaultPosition,
                wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),
       m_store(store),
       m_timer(this, kTimerId) {
@@ -175,7 +176,7 @@ void CDlgProg::CreateControls() {
 
     // Template order, which is also the tab order. The button is an ordinary
     // one: not the default button, and not the standard Cancel either.
-    m_btnCancel = new wxButton(this, wxids::FromResource(res::IDC_CANCEL_SEARCH), "Cancel",
+    m_btnCancel = new wxButton(this, wxids::FromResource(res::IDC_CANCEL_SEARCH), _("Cancel"),
                                pos(kCancelDu), size(kCancelDu));
     // "1", "2" and "3" stand in until the initialisation writes the real lines.
     new wxStaticText(this, wxids::FromResource(res::IDC_LINE1), "1", pos(kLine1Du), size(kLine1Du),

@@ -13,6 +13,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/DlgProg.h"
 #include "ui/RowDump.h"
+#include "ui/Translate.h"
 
 namespace {
 
@@ -26,11 +27,12 @@ constexpr DuRect kListDu{8, 3, 284, 140};
 constexpr DuRect kHintLeftDu{8, 163, 284, 8};
 constexpr DuRect kHintRightDu{8, 172, 284, 8};
 
-constexpr const char* kHintLeftText = "Left-Click:  Browse the Web page within LAN.";
-constexpr const char* kHintRightText = "Right-Click:  Copy URL to the clipboard.";
+constexpr const char* kHintLeftText = wxTRANSLATE("Left-Click:  Browse the Web page within LAN.");
+constexpr const char* kHintRightText = wxTRANSLATE("Right-Click:  Copy URL to the clipboard.");
 
 // What a screen reader calls the list; the window shows no name for it.
-constexpr const char* kListName = "TARVO units";
+// TRANSLATORS: the device list's name, read by screen readers only.
+constexpr const char* kListName = wxTRANSLATE("TARVO units");
 
 struct ColumnSpec {
     const char* heading;
@@ -38,10 +40,10 @@ struct ColumnSpec {
 };
 
 constexpr ColumnSpec kColumns[] = {
-    {"Model", 100},
-    {"MAC address", 120},
-    {"Local URL", 300},
-    {"Firmware Ver.", 120},
+    {wxTRANSLATE("Model"), 100},
+    {wxTRANSLATE("MAC address"), 120},
+    {wxTRANSLATE("Local URL"), 300},
+    {wxTRANSLATE("Firmware Ver."), 120},
 };
 
 // Controls that are disabled while a search runs.
@@ -58,16 +60,16 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     auto pos = [this](const DuRect& r) { return DuPos(*this, r); };
     auto size = [this](const DuRect& r) { return DuSize(*this, r); };
 
-    m_btnFind =
-        new wxButton(this, wxids::FromResource(res::IDC_FIND), "Find", pos(kFindDu), size(kFindDu));
+    m_btnFind = new wxButton(this, wxids::FromResource(res::IDC_FIND), _("Find"), pos(kFindDu),
+                             size(kFindDu));
     // Report view, several rows selectable, no sorting of its own.
     m_listDevices = CDeviceListCtrl::Create(this, wxids::FromResource(res::IDC_DEVICE_LIST),
                                             pos(kListDu), size(kListDu));
     m_staticHintLeft =
-        new wxStaticText(this, wxids::FromResource(res::IDC_HINT_LEFT), kHintLeftText,
+        new wxStaticText(this, wxids::FromResource(res::IDC_HINT_LEFT), ui::Tr(kHintLeftText),
                          pos(kHintLeftDu), size(kHintLeftDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
     m_staticHintRight =
-        new wxStaticText(this, wxids::FromResource(res::IDC_HINT_RIGHT), kHintRightText,
+        new wxStaticText(this, wxids::FromResource(res::IDC_HINT_RIGHT), ui::Tr(kHintRightText),
                          pos(kHintRightDu), size(kHintRightDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
 
     Bind(
@@ -122,10 +124,10 @@ void CTARVOlisterView::ResizeParentToFit(bool shrinkOnly) {
 void CTARVOlisterView::SetupColumns() {
     for (const ColumnSpec& c : kColumns) {
         // Widths are given at 96 DPI and grow with the window's display scale.
-        m_listDevices->AddColumn(c.heading, FromDIP(c.width));
+        m_listDevices->AddColumn(ui::Tr(c.heading), FromDIP(c.width));
     }
     m_listDevices->SetRowStyles();
-    m_listDevices->SetAccessibleName(kListName);
+    m_listDevices->SetAccessibleName(ui::Tr(kListName));
 }
 
 void CTARVOlisterView::ApplyFormLayout(int width, int height) {

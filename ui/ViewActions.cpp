@@ -16,6 +16,7 @@
 #include "res/Resources.h"
 #include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
+#include "ui/Translate.h"
 
 CDeviceListCtrl* g_pSortList = nullptr;
 
@@ -199,8 +200,8 @@ void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
 }
 
 void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId) {
-    const wxString text = wxString::FromUTF8(res::LoadString(textId));
-    const wxString caption = wxString::FromUTF8(res::LoadString(captionId));
+    const wxString text = ui::TrRes(textId);
+    const wxString caption = ui::TrRes(captionId);
     const bool known = iconIndex >= 0 && iconIndex < static_cast<int>(std::size(kIconStyles));
     const long icon = known ? kIconStyles[iconIndex] : wxICON_NONE;
     wxMessageDialog box(this, text, caption, wxOK | icon);
