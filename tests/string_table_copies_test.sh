@@ -8,8 +8,10 @@ set -eu
 SRC=${1:?source folder}
 TEXTS=$(mktemp)
 trap 'rm -f "$TEXTS"' EXIT
-# Each text as it is written in the table, quotes and escapes included.
-sed -n 's/^ *{[0-9]*, \("\([^"\\]\|\\.\)*"\)},$/\1/p' "$SRC/res/Resources.cpp" >"$TEXTS"
+# Each text as it is written in the table, quotes and escapes included, with
+# or without the catalog's mark N_( ).
+sed -n 's/^ *{[0-9]*, \(N_(\)\{0,1\}\("\([^"\\]\|\\.\)*"\))\{0,1\}},$/\2/p' \
+    "$SRC/res/Resources.cpp" >"$TEXTS"
 [ "$(wc -l <"$TEXTS")" -ge 20 ] || { echo "FAIL: the table's texts were not found"; exit 1; }
 copies=$(grep -nF -f "$TEXTS" "$SRC"/cli/*.cpp "$SRC"/cli/*.h "$SRC"/discovery/*.cpp \
     "$SRC"/discovery/*.h | grep -v '^[^:]*:[0-9]*: *//' || true)
