@@ -9,7 +9,7 @@
 #   the list's name and its four headings;
 # - the About box, opened from the Help menu by that language's keys, and its
 #   OK;
-# - the search dialog while it searches, pressed through AT-SPI;
+# - the search dialog while it searches, after Find pressed through AT-SPI;
 # - the report that no unit answered, and its Return.
 #
 # Each language's program runs in a network namespace of its own with
@@ -76,7 +76,7 @@ check() {
     echo "$2: $out"
     [ "$rc" = 0 ] || fail "$2: the $1 texts are not the catalog's"
 }
-# tr LANG ENGLISH: the catalog's text, with a menu's "&" left out.
+# tr_text LANG ENGLISH: the catalog's text, with a menu's "&" left out.
 tr_text() {
     "$ATSPI_READER" - "$1" "$LOCALE_DIR" "$2" <<'EOF'
 import gettext, sys
