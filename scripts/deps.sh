@@ -49,7 +49,12 @@ TEST=(
     prometheus                              # promtool: checking tarvo-find's metrics file
     prometheus-node-exporter                # reading that file back as Prometheus scrapes it
     systemd                                 # systemd-analyze: checking the tarvo-find --watch service
+    locales                                 # localedef: the locales the desktop program is tested in
 )
+# The desktop program is tested in each of its languages (po/LINGUAS) and in
+# English, started in these locales; only the missing ones are made (about
+# 3 s each).
+TEST_LOCALES=(de_DE es_ES fr_FR ja_JP zh_CN en_US)
 # Installed for their tools only: where the system runs systemd, the two
 # Prometheus servers that their packages start and enable are stopped and
 # disabled again, unless they were there before this run.
@@ -67,17 +72,23 @@ missing=()
 for p in "${PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-    exit 0
-fi
 SUDO=
 [ "$(id -u)" = 0 ] || SUDO=sudo
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends "${missing[@]}"
-if [ -d /run/systemd/system ]; then
-    for p in "${missing[@]}"; do
-        for s in "${SERVICES[@]}"; do
-            [ "$p" != "$s" ] || $SUDO systemctl disable --now "$s.service" >/dev/null 2>&1 || true
+if [ ${#missing[@]} -gt 0 ]; then
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends "${missing[@]}"
+    if [ -d /run/systemd/system ]; then
+        for p in "${missing[@]}"; do
+            for s in "${SERVICES[@]}"; do
+                [ "$p" != "$s" ] || $SUDO systemctl disable --now "$s.service" >/dev/null 2>&1 || true
+            done
         done
+    fi
+fi
+if [ "${1:-}" = --test ]; then
+    have=$(locale -a)
+    for l in "${TEST_LOCALES[@]}"; do
+        grep -qx "$l.utf8" <<<"$have" ||
+            $SUDO localedef -i "$l" -c -f UTF-8 -A /usr/share/locale/locale.alias "$l.UTF-8"
     done
 fi

@@ -4,21 +4,20 @@
 #   sudo packaging/linux/test-package.sh BUILD_DIR|PACKAGE.deb
 #
 # builds the package in BUILD_DIR (cpack) unless given one, checks the launcher entry with
-# desktop-file-validate and the metainfo with appstreamcli, runs lintian (no error
+# desktop-file-validate and the metainfo with appstreamcli as the package ships
+# them (each language's texts merged in), and that it carries the desktop
+# program's catalog of every language, runs lintian (no error
 # and no warning) and hardening-check on its programs, then installs the
 # package with `apt-get install ./FILE.deb` into a clean Debian 12 root of its
 # own (scripts/in-fresh-root.sh; this works from inside such a root as well,
 # which is how CI runs it), and there starts the installed tarvo-lister once
-# under Xvfb and waits for its window. The program runs in an empty network
+# under Xvfb and waits for its window, then once more in German, where its
+# About box must carry the German catalog's title. The program runs in an empty network
 # namespace, so nothing it might send leaves the root.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
 ARG=${1:?build folder or .deb}
 CACHE=${TARVO_CACHE_DIR:-/var/cache/tarvo-ci}
-
-echo "== package: checking the launcher entry and the metainfo"
-desktop-file-validate "$SRC/packaging/linux/net.tarvo.Lister.desktop"
-appstreamcli validate --no-net "$SRC/packaging/linux/net.tarvo.Lister.metainfo.xml"
 
 if [ -f "$ARG" ]; then
     DEB=$(realpath "$ARG")
@@ -29,7 +28,10 @@ else
     (cd "$BUILD" && cpack -G DEB >/dev/null)
     DEB=$(ls "$BUILD"/tarvo-lister_*.deb)
 fi
-dpkg-deb -f "$DEB" Package Version Depends
+dpkg-deb -f "$DEB" Package Version Depends Recommends
+# wx's own texts in the user's language come with Debian's catalogs of wx.
+dpkg-deb -f "$DEB" Recommends | grep -qw 'wx3\.2-i18n' ||
+    { echo "FAIL: the package does not recommend wx3.2-i18n"; exit 1; }
 
 # Debian's own checks: lintian with no error and no warning (its info tags are
 # shown), and hardening-check on each program as the package ships it.
@@ -44,8 +46,32 @@ rc=0
 for p in tarvo-lister tarvo-find tarvo-unitsim; do
     hardening-check --nocfprotection "$EXTRACT/usr/bin/$p" || rc=1
 done
-rm -rf "$EXTRACT"
 [ $rc = 0 ] || { echo "FAIL: hardening-check"; exit 1; }
+
+echo "== package: the launcher entry, the metainfo and the catalogs it ships"
+desktop-file-validate "$EXTRACT/usr/share/applications/net.tarvo.Lister.desktop"
+appstreamcli validate --no-net "$EXTRACT/usr/share/metainfo/net.tarvo.Lister.metainfo.xml"
+LANGS=$(grep -v '^#' "$SRC/po/LINGUAS")
+for lang in $LANGS; do
+    mo=usr/share/locale/$lang/LC_MESSAGES/tarvo-lister.mo
+    msgunfmt "$EXTRACT/$mo" >/dev/null 2>&1 || { echo "FAIL: the package lacks /$mo"; exit 1; }
+    grep -q "^Comment\[$lang\]=" "$EXTRACT/usr/share/applications/net.tarvo.Lister.desktop" ||
+        { echo "FAIL: the launcher entry has no Comment in $lang"; exit 1; }
+    grep -q "<summary xml:lang=\"$lang\">" "$EXTRACT/usr/share/metainfo/net.tarvo.Lister.metainfo.xml" ||
+        { echo "FAIL: the metainfo has no summary in $lang"; exit 1; }
+done
+echo "catalogs, launcher entry and metainfo in: $(echo $LANGS)"
+# The About box's title in German, as the installed program must show it.
+ABOUT_DE=$(/usr/bin/python3 -c 'import gettext, sys
+print(gettext.translation("tarvo-lister", sys.argv[1], ["de"]).gettext("About TARVO lister"))' \
+    "$EXTRACT/usr/share/locale")
+[ "$ABOUT_DE" != "About TARVO lister" ] || { echo "FAIL: no German title of the About box"; exit 1; }
+# Its menu keys, from the same catalog: the letters after "&".
+MNEMONICS_DE=$(/usr/bin/python3 -c 'import gettext, sys
+t = gettext.translation("tarvo-lister", sys.argv[1], ["de"])
+print(" ".join(t.gettext(m).split("&")[1][0].lower() for m in ("&Help", "&About TARVO lister...")))' \
+    "$EXTRACT/usr/share/locale")
+rm -rf "$EXTRACT"
 
 if [ "$(id -u)" != 0 ]; then
     echo "SKIP: installing into a clean root needs root"
@@ -57,6 +83,9 @@ install -d "$CACHE"
 DROP=$(mktemp -d "$CACHE/package-test.XXXXXX")
 trap 'rm -rf "$DROP"' EXIT
 cp "$DEB" "$SRC/tests/support/first-window.sh" "$DROP/"
+printf '%s\n' "$ABOUT_DE" >"$DROP/about-de.txt"
+printf '%s\n' "$MNEMONICS_DE" >"$DROP/mnemonics-de.txt"
+printf '%s\n' $LANGS >"$DROP/languages.txt"
 chmod 755 "$DROP"
 chmod 644 "$DROP"/*.deb
 cat >"$DROP/in-root.sh" <<'EOF'
@@ -95,6 +124,9 @@ test -f /usr/share/doc/tarvo-lister/changelog.gz
 test -f /usr/share/applications/net.tarvo.Lister.desktop
 test -f /usr/share/icons/hicolor/48x48/apps/tarvo-lister.png
 test -f /usr/share/metainfo/net.tarvo.Lister.metainfo.xml
+for lang in $(cat "$(dirname "$0")/languages.txt"); do
+    test -s /usr/share/locale/$lang/LC_MESSAGES/tarvo-lister.mo
+done
 # The --watch service is installed, and left for the administrator to enable.
 test -f /usr/lib/systemd/system/tarvo-find-watch.service
 if ls /etc/systemd/system/*.wants/tarvo-find-watch.service 2>/dev/null; then
@@ -109,6 +141,12 @@ apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends xvfb xauth xdo
 # No network at all for the program: an empty namespace.
 "$(dirname "$0")/first-window.sh" tarvo-lister
 echo "-- the installed tarvo-lister showed its window"
+# In German (no locale generated: the program picks its catalog from LANG),
+# Help > About by its German keys shows the German title.
+read -r -a keys <"$(dirname "$0")/mnemonics-de.txt"
+LANG=de_DE.UTF-8 "$(dirname "$0")/first-window.sh" tarvo-lister \
+    "$(cat "$(dirname "$0")/about-de.txt")" "alt+${keys[0]}" "${keys[1]}"
+echo "-- in German, the installed tarvo-lister speaks German"
 echo PASS
 EOF
 chmod 755 "$DROP/in-root.sh"
