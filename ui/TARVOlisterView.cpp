@@ -143,8 +143,9 @@ void CTARVOlisterView::ResizeParentToFit(bool shrinkOnly) {
 }
 
 int CTARVOlisterView::HeadingWidth(const wxString& heading) const {
-    // The heading's text and the header's padding: 12 dialog units hold the
-    // padding of GTK's header buttons and of the system's list header.
+    // The heading's text and the header's padding, which 12 dialog units
+    // hold on Windows' list header. GTK's list measures its own header, whose
+    // theme pads more, and widens the column further where it must.
     return GetTextExtent(heading).x + ConvertDialogToPixels(wxSize(kHeadingPaddingDu, 0)).x;
 }
 
