@@ -232,6 +232,16 @@ bool LaidOut(GtkWidget* widget) {
     return true;
 }
 
+// True once GTK has laid out every control of a window.
+bool ControlsLaidOut(wxWindow& parent) {
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsShown() && !child->IsTopLevel() && !LaidOut(child->GetHandle())) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The buttons and static texts of a window, each checked for its text.
 void CheckControls(Findings& found, const std::string& window, wxWindow& parent,
                    const Findings::Allowance& allowed = {}) {
@@ -415,6 +425,7 @@ TEST_P(LayoutTest, EveryTextIsTranslatedAndFits) {
     }
     Findings found(GetParam().code, GetParam().marked);
 
+    ASSERT_TRUE(WaitUntil([this] { return ControlsLaidOut(*m_view); }));
     CheckMainWindow(found, *m_frame);
     CheckMessages(found, *m_view);
 
@@ -425,7 +436,7 @@ TEST_P(LayoutTest, EveryTextIsTranslatedAndFits) {
     bool looked = false;
     int waited = 0;
     guitest::ModalDriver driver([&] {
-        if (!dlg.IsShownOnScreen()) {
+        if (!dlg.IsShownOnScreen() || (dlg.m_nTicks == 0 && !ControlsLaidOut(dlg))) {
             return false;
         }
         if (dlg.m_nTicks < dlg.m_nTickLimit) {
@@ -436,7 +447,7 @@ TEST_P(LayoutTest, EveryTextIsTranslatedAndFits) {
             return false;
         }
         // GTK lays the new texts out before they are looked at.
-        if (++waited < 100 && !LaidOut(dlg.m_btnCancel->GetHandle())) {
+        if (++waited < 1000 && !ControlsLaidOut(dlg)) {
             return false;
         }
         CheckSearchDialog(found, dlg, "not found");
@@ -449,7 +460,7 @@ TEST_P(LayoutTest, EveryTextIsTranslatedAndFits) {
 
     auto* about = new CAboutDlg(m_frame.get());
     about->Show();
-    WaitUntil([about] { return about->IsShownOnScreen(); });
+    EXPECT_TRUE(WaitUntil([about] { return about->IsShownOnScreen() && ControlsLaidOut(*about); }));
     found.Text("About's caption", about->GetTitle());
     CheckControls(found, "About", *about);
     about->Destroy();
