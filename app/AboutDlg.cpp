@@ -1,5 +1,7 @@
 #include "app/AboutDlg.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/icon.h>
 #include <wx/statbmp.h>
@@ -9,7 +11,31 @@
 #include "res/Resources.h"
 #include "res/WxIds.h"
 #include "ui/Accessibility.h"
+#include "ui/TextFit.h"
 #include "ui/Translate.h"
+
+void CAboutDlg::FitToTexts(wxStaticText& version, wxStaticText& line2, wxButton& ok) {
+    // The template's sizes, unless a language's text needs more: a longer
+    // line widens the dialog, and the button keeps to its right edge.
+    auto grow = [](wxStaticText& line) {
+        const wxSize has = line.GetSize();
+        // The version line shows its text as it is, so it is measured so.
+        const wxString text = line.GetLabel();
+        const wxSize need = ui::FitStaticText(line, {text}, has);
+        line.SetSize(need);
+        return need.x - has.x;
+    };
+    const int wider = std::max(grow(version), grow(line2));
+    const wxSize okHas = ok.GetSize();
+    const wxSize okNeeds = ui::FitButton(ok, {ok.GetLabel()}, okHas);
+    const int okWider = okNeeds.x - okHas.x;
+    if (wider == 0 && okWider == 0) {
+        return;
+    }
+    const wxSize client = GetClientSize();
+    SetClientSize(wxSize(client.x + wider + okWider, client.y));
+    ok.SetSize(ok.GetPosition().x + wider, ok.GetPosition().y, okNeeds.x, okNeeds.y);
+}
 
 CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, wxids::FromResource(res::IDD_ABOUTBOX), _("About TARVO lister"),
@@ -26,11 +52,12 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     auto* version = new wxStaticText(this, wxID_ANY, wxEmptyString, du(40, 10), duSize(131, 8),
                                      wxST_NO_AUTORESIZE);
     version->SetLabelText(_("TARVO lister Version 1.0"));
-    new wxStaticText(this, wxID_ANY, _("Finds TARVO units on the local networks."), du(40, 26),
-                     duSize(202, 8), wxST_NO_AUTORESIZE);
+    auto* line2 = new wxStaticText(this, wxID_ANY, _("Finds TARVO units on the local networks."),
+                                   du(40, 26), duSize(202, 8), wxST_NO_AUTORESIZE);
 
     auto* ok = new wxButton(this, wxids::FromResource(res::IDC_ABOUT_OK), _("OK"), du(192, 8),
                             duSize(50, 16));
+    FitToTexts(*version, *line2, *ok);
     ok->SetDefault();
     ok->SetFocus();
     MarkAsDialog(*this);

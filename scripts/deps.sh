@@ -33,6 +33,7 @@ TEST=(
     at-spi2-core dbus-daemon python3-pyatspi # the accessibility bus, a session bus, reading the program as a screen reader does
     bash-completion                         # the completion test loads the tools' completion as bash does
     imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time
+    fonts-wqy-microhei                      # Japanese and Chinese glyphs under Xvfb (5 MB): layout tests, screenshots
     help2man                                # the manual pages, from the programs' --help
     file                                    # dpkg-shlibdeps needs it: the Debian package's dependencies (cpack)
     lintian devscripts                      # lintian and hardening-check on the Debian package

@@ -79,6 +79,18 @@ public:
         // A header is pressed by the mouse, the keyboard or assistive
         // technology; GTK says "clicked" for each of them, wx only for the mouse.
         const gtkcalls::Calls& gtk = gtkcalls::Get();
+        // A heading longer than its column (another language's) widens it,
+        // so that the header shows it whole.
+        if (added != nullptr && gtk.gtk_tree_view_column_get_button != nullptr &&
+            gtk.gtk_widget_get_preferred_width != nullptr) {
+            int least = 0;
+            int natural = 0;
+            gtk.gtk_widget_get_preferred_width(
+                gtk.gtk_tree_view_column_get_button(added->GetGtkHandle()), &least, &natural);
+            if (least > width) {
+                added->SetWidth(least);
+            }
+        }
         if (added != nullptr && gtk.g_signal_connect_data != nullptr) {
             m_columnSlots.push_back(ColumnSlot{this, column});
             gtk.g_signal_connect_data(added->GetGtkHandle(), "clicked",

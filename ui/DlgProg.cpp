@@ -14,6 +14,7 @@
 #include "res/WxIds.h"
 #include "ui/Accessibility.h"
 #include "ui/DialogUnits.h"
+#include "ui/TextFit.h"
 #include "ui/Translate.h"
 
 namespace {
@@ -124,6 +125,7 @@ CDlgProg::CDlgProg(SearchTarget target, wxWindow* pParent, CDataManage& store)
       m_store(store),
       m_timer(this, kTimerId) {
     CreateControls();
+    FitToTexts(target);
     // Its texts, and the report that nothing was found, are read out when it
     // appears, as a dialog's are.
     MarkAsDialog(*this);
@@ -188,6 +190,40 @@ void CDlgProg::CreateControls() {
     m_progress =
         new wxGauge(this, wxids::FromResource(res::IDC_SEARCH_PROGRESS), 100, pos(kProgressDu),
                     size(kProgressDu), wxGA_HORIZONTAL | wxGA_SMOOTH | wxBORDER_SIMPLE);
+}
+
+void CDlgProg::FitToTexts(SearchTarget target) {
+    // Every text either state shows, sized for now: the dialog does not
+    // change its size while it is open.
+    const wxString lines[] = {SearchingText(target), NotFoundText(target),
+                              Load(res::IDS_PUSH_TO_RETURN), Load(res::IDS_WAIT_A_MOMENT)};
+    const wxSize template1 = DuSize(*this, kLine1Du);
+    int wider = 0;
+    for (unsigned int id : {res::IDC_LINE1, res::IDC_LINE2, res::IDC_LINE3}) {
+        auto* line = static_cast<wxStaticText*>(FindWindow(wxids::FromResource(id)));
+        const wxSize need = ui::FitStaticText(*line, {lines[0], lines[1], lines[2], lines[3]},
+                                              DuSize(*this, kLine1Du));
+        wider = std::max(wider, need.x - template1.x);
+        line->SetSize(wxSize(line->GetSize().x, need.y));
+    }
+    const wxSize button = DuSize(*this, kCancelDu);
+    const wxSize buttonNeeds =
+        ui::FitButton(*m_btnCancel, {m_btnCancel->GetLabel(), Load(res::IDS_RETURN)}, button);
+    if (wider == 0 && buttonNeeds == button) {
+        return;
+    }
+    // A longer line widens the lines, the bar and the dialog alike; the
+    // button stays in the middle.
+    for (unsigned int id :
+         {res::IDC_LINE1, res::IDC_LINE2, res::IDC_LINE3, res::IDC_SEARCH_PROGRESS}) {
+        wxWindow* w = FindWindow(wxids::FromResource(id));
+        w->SetSize(wxSize(w->GetSize().x + wider, w->GetSize().y));
+    }
+    const wxSize client = GetClientSize();
+    SetClientSize(wxSize(client.x + wider, client.y));
+    const wxPoint at = m_btnCancel->GetPosition();
+    m_btnCancel->SetSize(at.x + wider / 2 - (buttonNeeds.x - button.x) / 2, at.y, buttonNeeds.x,
+                         buttonNeeds.y);
 }
 
 int CDlgProg::DoModal() {

@@ -105,6 +105,10 @@ public:
 
 private:
     void CreateControls();
+    // Makes the lines, the bar, the button and the dialog as large as the
+    // texts the dialog will show for `target` need; the template's sizes in
+    // English.
+    void FitToTexts(SearchTarget target);
     void StopAndClose();
     // The progress bar's step, which starts over from the bottom once it
     // passes the top of the range.

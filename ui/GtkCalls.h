@@ -1,6 +1,7 @@
 // The few GTK and ATK calls that wx does not offer: what assistive technology
 // reads (an accessible name, a dialog's role), where a point of GTK's tree
-// view falls, and telling the tree view that its rows were reordered.
+// view falls, how wide a column's header must be, and telling the tree view
+// that its rows were reordered.
 //
 // They are looked up in the toolkit that wx has already loaded rather than
 // linked, so that building needs no GTK headers (as for the program's name,
@@ -43,6 +44,11 @@ struct Calls {
     void (*gtk_tree_path_free)(GtkTreePath* path);
     void (*gtk_tree_model_rows_reordered)(GtkTreeModel* model, GtkTreePath* parent,
                                           GtkTreeIter* iter, int* newOrder);
+
+    // A column header's own least width, padding included.
+    // The column as wx hands it out (a GtkTreeViewColumn passed as a widget).
+    GtkWidget* (*gtk_tree_view_column_get_button)(GtkWidget* column);
+    void (*gtk_widget_get_preferred_width)(GtkWidget* widget, int* minimum, int* natural);
 
     unsigned long (*g_signal_connect_data)(void* instance, const char* signal, GCallback handler,
                                            void* data, void (*destroyData)(void*, void*),

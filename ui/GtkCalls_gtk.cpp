@@ -25,6 +25,8 @@ Calls LookUp() {
     Look(c.gtk_tree_path_get_indices, "gtk_tree_path_get_indices");
     Look(c.gtk_tree_path_free, "gtk_tree_path_free");
     Look(c.gtk_tree_model_rows_reordered, "gtk_tree_model_rows_reordered");
+    Look(c.gtk_tree_view_column_get_button, "gtk_tree_view_column_get_button");
+    Look(c.gtk_widget_get_preferred_width, "gtk_widget_get_preferred_width");
     Look(c.g_signal_connect_data, "g_signal_connect_data");
     return c;
 }

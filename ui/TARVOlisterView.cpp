@@ -13,6 +13,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/DlgProg.h"
 #include "ui/RowDump.h"
+#include "ui/TextFit.h"
 #include "ui/Translate.h"
 
 namespace {
@@ -33,6 +34,9 @@ constexpr const char* kHintRightText = wxTRANSLATE("Right-Click:  Copy URL to th
 // What a screen reader calls the list; the window shows no name for it.
 // TRANSLATORS: the device list's name, read by screen readers only.
 constexpr const char* kListName = wxTRANSLATE("TARVO units");
+
+// Room a column header needs beside its heading's text.
+constexpr int kHeadingPaddingDu = 12;
 
 struct ColumnSpec {
     const char* heading;
@@ -71,6 +75,7 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
     m_staticHintRight =
         new wxStaticText(this, wxids::FromResource(res::IDC_HINT_RIGHT), ui::Tr(kHintRightText),
                          pos(kHintRightDu), size(kHintRightDu), wxALIGN_LEFT | wxST_NO_AUTORESIZE);
+    FitControlsToTexts();
 
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { QueueFind(); },
@@ -84,6 +89,22 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
 }
 
 CTARVOlisterView::~CTARVOlisterView() = default;
+
+void CTARVOlisterView::FitControlsToTexts() {
+    // The template's sizes, unless a language's text needs more: the button
+    // grows to the right, the hint lines grow in height (a taller script).
+    m_btnFind->SetSize(ui::FitButton(*m_btnFind, {m_btnFind->GetLabel()}, DuSize(*this, kFindDu)));
+    const wxSize hintLeft = DuSize(*this, kHintLeftDu);
+    const wxSize hintRight = DuSize(*this, kHintRightDu);
+    m_staticHintLeft->SetSize(
+        ui::FitStaticText(*m_staticHintLeft, {m_staticHintLeft->GetLabel()}, hintLeft));
+    m_staticHintRight->SetSize(
+        ui::FitStaticText(*m_staticHintRight, {m_staticHintRight->GetLabel()}, hintRight));
+    // Taller hint lines move the rows above them up by as much, so the form's
+    // rows keep the distances they have in English.
+    m_nHintGrowth = std::max(m_staticHintLeft->GetSize().y - hintLeft.y,
+                             m_staticHintRight->GetSize().y - hintRight.y);
+}
 
 wxSize CTARVOlisterView::GetFormSize() const {
     return ConvertDialogToPixels(wxSize(kFormWidthDu, kFormHeightDu));
@@ -121,10 +142,19 @@ void CTARVOlisterView::ResizeParentToFit(bool shrinkOnly) {
     frame->Layout();
 }
 
+int CTARVOlisterView::HeadingWidth(const wxString& heading) const {
+    // The heading's text and the header's padding, which 12 dialog units
+    // hold on Windows' list header. GTK's list measures its own header, whose
+    // theme pads more, and widens the column further where it must.
+    return GetTextExtent(heading).x + ConvertDialogToPixels(wxSize(kHeadingPaddingDu, 0)).x;
+}
+
 void CTARVOlisterView::SetupColumns() {
     for (const ColumnSpec& c : kColumns) {
-        // Widths are given at 96 DPI and grow with the window's display scale.
-        m_listDevices->AddColumn(ui::Tr(c.heading), FromDIP(c.width));
+        // Widths are given at 96 DPI and grow with the window's display scale,
+        // and a column is wider only where its heading needs it.
+        const wxString heading = ui::Tr(c.heading);
+        m_listDevices->AddColumn(heading, std::max(FromDIP(c.width), HeadingWidth(heading)));
     }
     m_listDevices->SetRowStyles();
     m_listDevices->SetAccessibleName(ui::Tr(kListName));
@@ -143,15 +173,18 @@ void CTARVOlisterView::ApplyFormLayout(int width, int height) {
     // The offsets are pixels at 96 DPI, scaled to the window's display scale
     // like the fonts that size the controls.
     const int margin = FromDIP(8);
+    // Hint lines made taller by their language push the rows above them up
+    // (none in English).
+    const int grown = m_nHintGrowth;
     // Only the list follows the view's size; a view too small for it gives it no room.
     const Placement placements[] = {
         {&m_listDevices->Window(), margin, FromDIP(3), std::max(0, width - FromDIP(16)),
-         std::max(0, height - FromDIP(68))},
-        {m_btnFind, margin, height - FromDIP(62), presentWidth(m_btnFind),
+         std::max(0, height - FromDIP(68) - 2 * grown)},
+        {m_btnFind, margin, height - FromDIP(62) - 2 * grown, presentWidth(m_btnFind),
          presentHeight(m_btnFind)},
-        {m_staticHintLeft, margin, height - FromDIP(35), presentWidth(m_staticHintLeft),
+        {m_staticHintLeft, margin, height - FromDIP(35) - 2 * grown, presentWidth(m_staticHintLeft),
          presentHeight(m_staticHintLeft)},
-        {m_staticHintRight, margin, height - FromDIP(20), presentWidth(m_staticHintRight),
+        {m_staticHintRight, margin, height - FromDIP(20) - grown, presentWidth(m_staticHintRight),
          presentHeight(m_staticHintRight)},
     };
     for (const Placement& p : placements) {
@@ -172,9 +205,7 @@ void CTARVOlisterView::OnDpiChangedEvent(wxDPIChangedEvent& event) {
     // The list scales its columns itself, and the frame's new size lays the
     // form out again.
     event.Skip();
-    m_btnFind->SetSize(DuSize(*this, kFindDu));
-    m_staticHintLeft->SetSize(DuSize(*this, kHintLeftDu));
-    m_staticHintRight->SetSize(DuSize(*this, kHintRightDu));
+    FitControlsToTexts();
     if (m_bLayoutReady) {
         const wxSize size = GetSize();
         ApplyFormLayout(size.x, size.y);

@@ -84,8 +84,15 @@ private:
     void ResizeParentToFit(bool shrinkOnly);
     // Runs the search dialog, then lists one row per unit the store holds.
     void RunSearch();
+    // Sizes the button and the hint lines for their texts: the template's
+    // sizes, or more where a language needs it.
+    void FitControlsToTexts();
+    // The width a column needs for its heading.
+    int HeadingWidth(const wxString& heading) const;
 
     CDataManage& m_store;
+    // How much taller than the template the hint lines are (0 in English).
+    int m_nHintGrowth = 0;
 
 private:
     // Connects the list's clicks on rows and headers, and its keys, to the
