@@ -215,6 +215,8 @@ if [ -n "$SETUP" ]; then
         title=$(grep -A1 -x '# ^SetupCaption' "$nlf" | tail -n1 | tr -d '\r')
         # shellcheck disable=SC2016 # NSIS's own variable, literally
         title=${title//'$(^Name)'/$setup_name}
+        # MUI's pages add a caption of one blank to the window's title.
+        title="$title "
         const=$(tr '[:lower:]' '[:upper:]' <<<"$nsis")
         bottom=$(sed -n "s/^LangString TEXT_LICENSE_BOTTOM \${LANG_$const} \"\(.*\)\"$/\1/p" \
             "$HERE/../../packaging/windows/installer-texts.nsh")
@@ -225,7 +227,7 @@ if [ -n "$SETUP" ]; then
         ip netns exec "$NS_S" env "${WINE_ENV[@]}" LANG="$loc" LC_ALL="$loc" ${LOCPATH_DIR:+LOCPATH="$LOCPATH_DIR"} \
             "$WINE" "$SETUP" >"$WORK/setup-$lang.log" 2>&1 &
         SETUP_PID=$!
-        if probe wait "$title" 30000 >/dev/null; then
+        if probe wait "$title" 20000 >/dev/null; then
             texts=$(probe box-text "$title" || true)
             grep -qxF -- "$bottom" <<<"$texts" ||
                 fault "setup in $lang: its licence page does not say '$bottom': $texts"
