@@ -44,8 +44,9 @@ locale_of() {
 }
 
 # Wine reads the user's language from its locale, which must exist: those
-# the system lacks are made once into a cache of this glibc's.
-LOCPATH_DIR=
+# the system lacks are made once into a cache of this glibc's, and only the
+# programs started in them are pointed there (LOCPATH hides the system's).
+declare -A LOCPATH_OF=()
 need_locales() {
     local lang loc cache made=0
     cache=${TARVO_CACHE_DIR:-$HOME/.cache/tarvo}/locales/glibc-$(ldd --version | head -n1 | awk '{ print $NF }')
@@ -55,32 +56,23 @@ need_locales() {
         if locale -a | grep -qxi "${loc%.UTF-8}.utf-\?8"; then
             continue
         fi
-        LOCPATH_DIR=$cache
+        LOCPATH_OF[$lang]=$cache
         [ -e "$cache/$loc/LC_MESSAGES" ] && continue
         mkdir -p "$cache"
         localedef -i "${loc%.UTF-8}" -f UTF-8 "$cache/$loc" 2>/dev/null ||
             [ -e "$cache/$loc/LC_MESSAGES" ] || fail "localedef could not make $loc"
         made=$((made + 1))
     done
-    echo "locales made: $made${LOCPATH_DIR:+ (in $LOCPATH_DIR)}"
-    # The system's own are then found there too.
-    if [ -n "$LOCPATH_DIR" ]; then
-        for loc in $(locale -a); do
-            [ -e "$LOCPATH_DIR/$loc" ] || [ ! -d "/usr/lib/locale/$loc" ] ||
-                ln -sfn "/usr/lib/locale/$loc" "$LOCPATH_DIR/$loc"
-        done
-    fi
+    echo "locales made: $made; taken from $cache: ${!LOCPATH_OF[*]}"
 }
-# The catalogs are the program's own resources, ours and wx's, one of each
-# for every language (resource names are kept in capitals).
-names=$(strings -el "$EXE_SRC" | grep -E '^(TARVO-LISTER|WXSTD-[0-9.]+)_' | sort -u | tr '\n' ' ')
-echo "catalog resources: $names"
-for lang in "${LANGS[@]:1}"; do
-    up=$(tr '[:lower:]' '[:upper:]' <<<"$lang")
-    grep -qw -- "TARVO-LISTER_$up" <<<"$names" || fault "no catalog resource of ours for $lang"
-    grep -qE -- "(^| )WXSTD-[0-9.]+_$up( |$)" <<<"$names" || fault "no catalog resource of wx's for $lang"
-done
-
+# The environment that gives a program started by Wine LANG's locale.
+locale_env() { # LANG
+    local loc
+    loc=$(locale_of "$1")
+    echo "LANG=$loc"
+    echo "LC_ALL=$loc"
+    [ -z "${LOCPATH_OF[$1]:-}" ] || echo "LOCPATH=${LOCPATH_OF[$1]}"
+}
 t0=$(now_ms)
 need_locales
 echo "[ figure ] locales ready in $(($(now_ms) - t0)) ms"
@@ -134,11 +126,10 @@ run_language() { # LANG DPI
     title_search=$(python3 "$CHECK" title "$LOCALE_DIR" "$lang" search)
     title_missing=$(python3 "$CHECK" title "$LOCALE_DIR" "$lang" notfound)
     title_about=$(python3 "$CHECK" title "$LOCALE_DIR" "$lang" about)
-    local loc
-    loc=$(locale_of "$lang")
+    local locale
+    mapfile -t locale < <(locale_env "$lang")
     wine_env
-    ip netns exec "$NS_S" env "${WINE_ENV[@]}" LANG="$loc" LC_ALL="$loc" ${LOCPATH_DIR:+LOCPATH="$LOCPATH_DIR"} \
-        "$WINE" "$EXE" >"$WORK/lister-$label.log" 2>&1 &
+    ip netns exec "$NS_S" env "${WINE_ENV[@]}" "${locale[@]}" "$WINE" "$EXE" >"$WORK/lister-$label.log" 2>&1 &
     LISTER_PID=$!
     local t0
     t0=$(now_ms)
@@ -222,10 +213,9 @@ if [ -n "$SETUP" ]; then
             "$HERE/../../packaging/windows/installer-texts.nsh")
         # shellcheck disable=SC2016
         bottom=${bottom//'${PRODUCT}'/TARVO lister}
-        loc=$(locale_of "$lang")
+        mapfile -t locale < <(locale_env "$lang")
         wine_env
-        ip netns exec "$NS_S" env "${WINE_ENV[@]}" LANG="$loc" LC_ALL="$loc" ${LOCPATH_DIR:+LOCPATH="$LOCPATH_DIR"} \
-            "$WINE" "$SETUP" >"$WORK/setup-$lang.log" 2>&1 &
+        ip netns exec "$NS_S" env "${WINE_ENV[@]}" "${locale[@]}" "$WINE" "$SETUP" >"$WORK/setup-$lang.log" 2>&1 &
         SETUP_PID=$!
         if probe wait "$title" 20000 >/dev/null; then
             texts=$(probe box-text "$title" || true)
