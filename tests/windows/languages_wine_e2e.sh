@@ -115,7 +115,10 @@ report() {
     import -window root -crop "${1}x${2}+${3}+${4}" +repage "$SHOT_DIR/$label.png" 2>/dev/null || true
 }
 
-# The menu item through its menu's mnemonic, as the catalog has them.
+# The menu item through its menu's mnemonic, as the catalog has them. A
+# window that has not come within 10 s is taken as keys the menu missed:
+# Escape then closes the menu (and would cancel a search dialog that came
+# later still, so the wait is long).
 menu_keys() { # MENU_KEY ITEM_KEY
     xdotool windowfocus --sync "$WIN" key "alt+$1" sleep 0.3 key "$2"
 }
@@ -141,7 +144,7 @@ run_language() { # LANG DPI
     t0=$(now_ms)
     for _ in 1 2 3; do
         menu_keys "${keys[0]}" "${keys[1]}"
-        if probe wait "$title_search" 2000 >/dev/null; then
+        if probe wait "$title_search" 10000 >/dev/null; then
             seen=1
             break
         fi
@@ -165,7 +168,7 @@ run_language() { # LANG DPI
     seen=0
     for _ in 1 2 3; do
         menu_keys "${keys[2]}" "${keys[3]}"
-        if probe wait "$title_about" 2000 >/dev/null; then
+        if probe wait "$title_about" 10000 >/dev/null; then
             seen=1
             break
         fi
