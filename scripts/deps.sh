@@ -42,6 +42,8 @@ TEST=(
     g++-mingw-w64-x86-64-posix              # the Windows programs, cross-built (scripts/build-windows.sh)
     googletest                              # GoogleTest's sources, built by the Windows toolchain
     wine64                                  # running the Windows programs and their tests
+    locales                                 # localedef: the locales Wine takes the user's language from (Windows language test)
+    fonts-wqy-microhei                      # Japanese and Chinese glyphs under Xvfb (5 MB): layout tests, screenshots
     icoutils                                # icotool: the Windows icon; wrestool: checking the .exe's resources
     nsis                                    # makensis: the Windows installer
     wixl                                    # the Windows Installer package (MSI) for managed deployment

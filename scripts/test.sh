@@ -54,6 +54,9 @@ tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find \
 echo "== [$SECONDS s] desktop program under Wine: installer, Find, rows, clicks, uninstaller"
 tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tarvo-lister-1.0.0-win64-setup.exe \
     build-windows/bin/listview_rows.exe
+echo "== [$SECONDS s] desktop program under Wine in English and each of its languages, at 96 and 192 DPI: texts against the catalogs, nothing cut or overlapping, screenshots; the setup in each language"
+tests/windows/languages_wine_e2e.sh build-windows/windows-files/TARVOlister.exe build-windows/bin/win_probe.exe \
+    build-windows/share/locale po/LINGUAS build-windows/screenshots/windows build-windows/tarvo-lister-1.0.0-win64-setup.exe
 echo "== [$SECONDS s] installer under Wine: upgrade in place, a running copy, firewall rules, uninstaller"
 tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
     build-windows/tests/windows/tarvo-lister-0.9.0-win64-setup.exe \

@@ -71,21 +71,24 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The TARVO lister developers
 !define MUI_FINISHPAGE_RUN_FUNCTION StartAsUser
 ; The MIT licence asks for no consent: the page shows it, Next goes on.
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
-!define MUI_LICENSEPAGE_TEXT_BOTTOM "${PRODUCT} is free software under this licence. Press Next to continue."
+!define MUI_LICENSEPAGE_TEXT_BOTTOM "$(TEXT_LICENSE_BOTTOM)"
 !insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE.txt"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
+; English first: it is what a user of any other language gets. The rest
+; match the desktop program's catalogs; the setup and its uninstaller speak
+; the user's display language, or one of its region's neighbours (Spanish for
+; es-MX), without asking.
 !insertmacro MUI_LANGUAGE "English"
-
-LangString TEXT_LISTER_RUNNING ${LANG_ENGLISH} "${PRODUCT} is running. Close it (File > Exit), then press Retry."
-LangString TEXT_FIND_RUNNING ${LANG_ENGLISH} "tarvo-find is running (in a command window, a script or a scheduled task, perhaps of another user). Let it end, then press Retry."
-LangString TEXT_MSI_INSTALLED ${LANG_ENGLISH} "${PRODUCT} is installed from its Windows Installer package (MSI). Remove that first (Settings > Apps), or keep updating it with the MSI."
-LangString TEXT_FOLDER_TAKEN ${LANG_ENGLISH} "The folder $INSTDIR already holds other files. Choose a new or an empty folder: the setup lets only administrators change it."
-LangString TEXT_FOLDER_UNSAFE ${LANG_ENGLISH} "The rights of the folder $INSTDIR could not be set so that only administrators may change it (icacls: $0 $1). Nothing was installed."
-LangString TEXT_FILE_IN_USE ${LANG_ENGLISH} "A program file of ${PRODUCT} in $INSTDIR is in use and was not removed. Close it and uninstall again."
+!insertmacro MUI_LANGUAGE "German"
+!insertmacro MUI_LANGUAGE "Spanish"
+!insertmacro MUI_LANGUAGE "French"
+!insertmacro MUI_LANGUAGE "Japanese"
+!insertmacro MUI_LANGUAGE "SimpChinese"
+!include /CHARSET=UTF8 "${__FILEDIR__}/installer-texts.nsh"
 
 ; install.log in the program's folder: what the install did, and what it could
 ; not do; a silent install has no other place to say so.

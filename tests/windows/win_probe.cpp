@@ -26,6 +26,19 @@
 //   win_probe.exe idle MS             does nothing for MS ms: under Wine, a
 //                                     running program keeps the session (and
 //                                     its clipboard) alive, as a desktop does
+//   win_probe.exe wait TITLE MS       waits up to MS ms until a visible
+//                                     window is titled exactly TITLE (exit 1
+//                                     if none came)
+//   win_probe.exe gone TITLE MS       waits up to MS ms until none is
+//                                     (exit 1 if one stayed)
+//   win_probe.exe xid TITLE           prints the X window that Wine shows
+//                                     the window titled exactly TITLE in, for
+//                                     xdotool (0 outside Wine)
+//   win_probe.exe report TITLE        loads layout_probe.dll (beside this
+//                                     program) into the process that owns the
+//                                     window titled exactly TITLE and prints
+//                                     its report of that process's windows:
+//                                     texts, menus, fonts' extents, places
 //   win_probe.exe console-run OUT EXE [ARG...]
 //                                     runs EXE in a console of its own and
 //                                     writes what the console shows to OUT in
@@ -418,11 +431,81 @@ int ConsoleRun(const std::string& outFile, const std::vector<std::string>& args,
     return 0;
 }
 
+// The report of layout_probe.dll, loaded into the process of the window
+// titled TITLE by a thread of ours started there: the way accessibility tools
+// read what only the process itself may read (its fonts and menus, under
+// Wine).
+int LayoutReport(const std::string& title) {
+    HWND window = FirstTitled(title);
+    if (window == nullptr) {
+        return 2;
+    }
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring dll = self;
+    dll.erase(dll.find_last_of(L"\\/") + 1);
+    dll += L"layout_probe.dll";
+    const std::wstring report = dll + L".report";
+    DeleteFileW(report.c_str());
+
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                     PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_VM_READ,
+                                 FALSE, pid);
+    if (process == nullptr) {
+        std::fprintf(stderr, "win_probe: cannot open the process of \"%s\"\n", title.c_str());
+        return 2;
+    }
+    const std::size_t bytes = (dll.size() + 1) * sizeof(wchar_t);
+    void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT, PAGE_READWRITE);
+    // kernel32 lies at the same address in every process of a session.
+    auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    HANDLE thread = nullptr;
+    if (remote != nullptr && WriteProcessMemory(process, remote, dll.c_str(), bytes, nullptr)) {
+        thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr);
+    }
+    int rc = 2;
+    if (thread == nullptr) {
+        std::fprintf(stderr, "win_probe: cannot start a thread in \"%s\" (%lu)\n", title.c_str(),
+                     GetLastError());
+    } else {
+        WaitForSingleObject(thread, 20000);
+        CloseHandle(thread);
+        // The report is renamed into place once complete.
+        for (int waited = 0; waited < 20000 && rc != 0; waited += 50) {
+            FILE* in = _wfopen(report.c_str(), L"rb");
+            if (in == nullptr) {
+                Sleep(50);
+                continue;
+            }
+            char buffer[4096];
+            std::size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) {
+                std::fwrite(buffer, 1, got, stdout);
+            }
+            std::fclose(in);
+            DeleteFileW(report.c_str());
+            rc = 0;
+        }
+        if (rc != 0) {
+            std::fprintf(stderr, "win_probe: no report from \"%s\"\n", title.c_str());
+        }
+    }
+    if (remote != nullptr) {
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    }
+    CloseHandle(process);
+    return rc;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: win_probe.exe clip-set TEXT | clip-read | clip-hold MS | box-text TITLE |"
                  " box-icon TITLE | pid TITLE | parent EXE | windows TITLE | count TITLE |"
-                 " idle MS | console-run OUT EXE [ARG...]\n");
+                 " idle MS | wait TITLE MS | gone TITLE MS | xid TITLE | report TITLE | "
+                 "console-run OUT EXE [ARG...]\n");
     return 2;
 }
 
@@ -465,6 +548,32 @@ int main(int argc, char** argv) {
     if (command == "idle") {
         Sleep(static_cast<DWORD>(std::atoi(args[2].c_str())));
         return 0;
+    }
+    if ((command == "wait" || command == "gone") && args.size() == 4) {
+        // Polled here: a Wine process started for each look costs far more.
+        const bool want = command == "wait";
+        for (int waited = 0;; waited += 20) {
+            if (TitledWindows(args[2]).empty() != want) {
+                return 0;
+            }
+            if (waited >= std::atoi(args[3].c_str())) {
+                return 1;
+            }
+            Sleep(20);
+        }
+    }
+    if (command == "xid") {
+        HWND window = FirstTitled(args[2]);
+        if (window == nullptr) {
+            return 2;
+        }
+        // Wine's X11 driver keeps it as a property of the window.
+        std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(
+                                  GetPropW(window, L"__wine_x11_whole_window"))));
+        return 0;
+    }
+    if (command == "report") {
+        return LayoutReport(args[2]);
     }
     if (command == "count") {
         std::printf("%zu\n", TitledWindows(args[2]).size());

@@ -23,9 +23,11 @@ wine_cleanup() {
 # Everything of Wine's starts inside the namespace: its server makes the
 # sockets, so a server started outside would search the machine's own network.
 # Wine's menu builder is left out: shortcuts stay inside the prefix. WINE_ENV
-# is set anew for each call, as the display may come later.
+# is set anew for each call, as the display may come later. The programs
+# speak the language of Wine's locale: English here, whatever the caller's
+# session speaks, unless a later LANG and LC_ALL say otherwise.
 wine_env() {
-    WINE_ENV=(HOME="$WORK/home" WINEPREFIX="$PREFIX" WINEDEBUG=-all
+    WINE_ENV=(HOME="$WORK/home" WINEPREFIX="$PREFIX" WINEDEBUG=-all LANG=C.UTF-8 LC_ALL=C.UTF-8
         WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=" DISPLAY="${DISPLAY:-}"
         XDG_DATA_HOME="$WORK/xdg/data" XDG_CONFIG_HOME="$WORK/xdg/config")
 }
