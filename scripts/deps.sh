@@ -42,8 +42,6 @@ TEST=(
     g++-mingw-w64-x86-64-posix              # the Windows programs, cross-built (scripts/build-windows.sh)
     googletest                              # GoogleTest's sources, built by the Windows toolchain
     wine64                                  # running the Windows programs and their tests
-    locales                                 # localedef: the locales Wine takes the user's language from (Windows language test)
-    fonts-wqy-microhei                      # Japanese and Chinese glyphs under Xvfb (5 MB): layout tests, screenshots
     icoutils                                # icotool: the Windows icon; wrestool: checking the .exe's resources
     nsis                                    # makensis: the Windows installer
     wixl                                    # the Windows Installer package (MSI) for managed deployment
@@ -52,7 +50,7 @@ TEST=(
     prometheus                              # promtool: checking tarvo-find's metrics file
     prometheus-node-exporter                # reading that file back as Prometheus scrapes it
     systemd                                 # systemd-analyze: checking the tarvo-find --watch service
-    locales                                 # localedef: the locales the desktop program is tested in
+    locales                                 # localedef: the locales the desktop program is tested in, on Linux and under Wine
 )
 # The desktop program is tested in each of its languages (po/LINGUAS) and in
 # English, started in these locales; only the missing ones are made (about
