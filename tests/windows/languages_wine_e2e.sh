@@ -123,6 +123,18 @@ menu_keys() { # MENU_KEY ITEM_KEY
     xdotool windowfocus --sync "$WIN" key "alt+$1" sleep 0.3 key "$2"
 }
 
+# open_by_menu MENU_KEY ITEM_KEY TITLE: the menu item, tried up to three
+# times, until the window TITLE has come.
+open_by_menu() {
+    local _
+    for _ in 1 2 3; do
+        menu_keys "$1" "$2"
+        probe wait "$3" 10000 >/dev/null && return 0
+        xdotool key Escape
+    done
+    return 1
+}
+
 run_language() { # LANG DPI
     local lang=$1 dpi=$2 label="$1-$2" keys title_search title_missing title_about
     mapfile -t keys < <(python3 "$CHECK" keys "$LOCALE_DIR" "$lang")
@@ -140,17 +152,8 @@ run_language() { # LANG DPI
     echo "[ figure ] $label: main window after $(($(now_ms) - t0)) ms"
     report "$label-main" "TARVO lister"
 
-    local seen=0 _
     t0=$(now_ms)
-    for _ in 1 2 3; do
-        menu_keys "${keys[0]}" "${keys[1]}"
-        if probe wait "$title_search" 10000 >/dev/null; then
-            seen=1
-            break
-        fi
-        xdotool key Escape
-    done
-    if [ "$seen" = 1 ]; then
+    if open_by_menu "${keys[0]}" "${keys[1]}" "$title_search"; then
         report "$label-search" "$title_search"
         if probe wait "$title_missing" 30000 >/dev/null; then
             report "$label-notfound" "$title_missing"
@@ -165,16 +168,7 @@ run_language() { # LANG DPI
     echo "[ figure ] $label: search and its report in $(($(now_ms) - t0)) ms"
 
     t0=$(now_ms)
-    seen=0
-    for _ in 1 2 3; do
-        menu_keys "${keys[2]}" "${keys[3]}"
-        if probe wait "$title_about" 10000 >/dev/null; then
-            seen=1
-            break
-        fi
-        xdotool key Escape
-    done
-    if [ "$seen" = 1 ]; then
+    if open_by_menu "${keys[2]}" "${keys[3]}" "$title_about"; then
         report "$label-about" "$title_about"
     else
         fault "$label: no About box '$title_about' (keys alt+${keys[2]} ${keys[3]})"
