@@ -113,7 +113,7 @@ open_about() {
     about=$(tr_text "$lang" "About TARVO lister")
     help=$(mnemonic "$lang" "&Help")
     item=$(mnemonic "$lang" "&About TARVO lister...")
-    win=$(xdotool search --all --onlyvisible --pid "${PID[$lang]}" --name '^TARVO lister$' | head -n1)
+    win=$(xdotool search --all --onlyvisible --pid "${PID[$lang]}" --name '^TARVO lister$' | sed -n 1p)
     [ -n "$win" ] || fail "$lang: no main window on the display"
     for try in 1 2 3; do
         xdotool windowfocus --sync "$win"

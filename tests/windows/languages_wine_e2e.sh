@@ -49,11 +49,15 @@ locale_of() {
 declare -A LOCPATH_OF=()
 need_locales() {
     local lang loc cache made=0
-    cache=${TARVO_CACHE_DIR:-$HOME/.cache/tarvo}/locales/glibc-$(ldd --version | head -n1 | awk '{ print $NF }')
+    # The readers take their whole input: a reader that stops early would end
+    # the writer by SIGPIPE, which pipefail makes this script's failure.
+    cache=${TARVO_CACHE_DIR:-$HOME/.cache/tarvo}/locales/glibc-$(ldd --version | awk 'NR == 1 { print $NF }')
+    local have
+    have=$(locale -a)
     for lang in "${LANGS[@]}"; do
         loc=$(locale_of "$lang")
         # locale -a writes utf8 for UTF-8.
-        if locale -a | grep -qxi "${loc%.UTF-8}.utf-\?8"; then
+        if grep -qxi "${loc%.UTF-8}.utf-\?8" <<<"$have"; then
             continue
         fi
         LOCPATH_OF[$lang]=$cache
