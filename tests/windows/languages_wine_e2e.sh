@@ -107,8 +107,16 @@ mkdir -p "$REPORTS"
 # report LABEL TITLE: what the process of the window TITLE shows, and a
 # screenshot of that window.
 report() {
-    local label=$1 title=$2
-    probe report "$title" >"$REPORTS/$label.txt" || fault "$label: no report of '$title'"
+    local label=$1 title=$2 _
+    # A window that has only just come may not answer the probe at once.
+    for _ in 1 2 3; do
+        probe report "$title" >"$REPORTS/$label.txt" && break
+        sleep 0.5
+    done || true
+    if ! grep -qx end "$REPORTS/$label.txt"; then
+        fault "$label: no report of '$title' ($(tail -n1 "$WORK/probe.err" 2>/dev/null))"
+        return 0
+    fi
     [ -n "$SHOT_DIR" ] || return 0
     local rect
     rect=$(awk -F'\t' -v t="$title" '$1 == "window" && $4 == t { print $7 - $5, $8 - $6, $5, $6; exit }' \
