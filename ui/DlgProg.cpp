@@ -201,8 +201,8 @@ void CDlgProg::FitToTexts(SearchTarget target) {
     int wider = 0;
     for (unsigned int id : {res::IDC_LINE1, res::IDC_LINE2, res::IDC_LINE3}) {
         auto* line = static_cast<wxStaticText*>(FindWindow(wxids::FromResource(id)));
-        const wxSize need = ui::FitStaticText(*line, {lines[0], lines[1], lines[2], lines[3]},
-                                              DuSize(*this, kLine1Du));
+        const wxSize need =
+            ui::FitStaticText(*line, {lines[0], lines[1], lines[2], lines[3]}, template1);
         wider = std::max(wider, need.x - template1.x);
         line->SetSize(wxSize(line->GetSize().x, need.y));
     }
