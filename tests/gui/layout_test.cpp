@@ -115,6 +115,18 @@ std::string Utf8(const wxString& s) {
     return s.utf8_string();
 }
 
+// The controls a window shows: its shown children, without the windows of
+// their own it owns.
+std::vector<wxWindow*> ShownControls(wxWindow& parent) {
+    std::vector<wxWindow*> shown;
+    for (wxWindow* child : parent.GetChildren()) {
+        if (child->IsShown() && !child->IsTopLevel()) {
+            shown.push_back(child);
+        }
+    }
+    return shown;
+}
+
 // What one look at the windows of one language found, each a line.
 class Findings {
 public:
@@ -170,12 +182,7 @@ public:
     // own figures, in every language alike.
     using Allowance = std::function<int(const wxWindow&, const wxWindow&)>;
     void NoOverlap(const std::string& where, wxWindow& parent, const Allowance& allowed = {}) {
-        std::vector<wxWindow*> shown;
-        for (wxWindow* child : parent.GetChildren()) {
-            if (child->IsShown() && !child->IsTopLevel()) {
-                shown.push_back(child);
-            }
-        }
+        const std::vector<wxWindow*> shown = ShownControls(parent);
         const wxRect area(parent.GetClientSize());
         for (size_t i = 0; i < shown.size(); ++i) {
             const wxRect r = shown[i]->GetRect();
@@ -234,8 +241,8 @@ bool LaidOut(GtkWidget* widget) {
 
 // True once GTK has laid out every control of a window.
 bool ControlsLaidOut(wxWindow& parent) {
-    for (wxWindow* child : parent.GetChildren()) {
-        if (child->IsShown() && !child->IsTopLevel() && !LaidOut(child->GetHandle())) {
+    for (wxWindow* child : ShownControls(parent)) {
+        if (!LaidOut(child->GetHandle())) {
             return false;
         }
     }
@@ -245,10 +252,7 @@ bool ControlsLaidOut(wxWindow& parent) {
 // The buttons and static texts of a window, each checked for its text.
 void CheckControls(Findings& found, const std::string& window, wxWindow& parent,
                    const Findings::Allowance& allowed = {}) {
-    for (wxWindow* child : parent.GetChildren()) {
-        if (!child->IsShown() || child->IsTopLevel()) {
-            continue;
-        }
+    for (wxWindow* child : ShownControls(parent)) {
         const bool hasText = dynamic_cast<wxButton*>(child) != nullptr ||
                              dynamic_cast<wxStaticText*>(child) != nullptr;
         if (!hasText) {
