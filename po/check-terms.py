@@ -5,32 +5,19 @@ mnemonic where the English has one."""
 import re
 import sys
 
+from pofile import entries
+
 KEPT = re.compile(r"TARVO-(?:G20A|G20B|57L)(?:\(Sub block\))?|TARVO lister|\bMAC\b|\bURL\b")
-
-
-def entries(path):
-    """(msgid, msgstr) pairs of a .po file without fuzzy or obsolete entries."""
-    text = open(path, encoding="utf-8").read()
-    for block in text.split("\n\n"):
-        lines = [l for l in block.splitlines() if not l.startswith("#~")]
-        if any(l.startswith("#,") and "fuzzy" in l for l in lines):
-            continue
-        fields, key = {}, None
-        for line in lines:
-            m = re.match(r'(msgid|msgstr) (".*")$', line)
-            if m:
-                key = m.group(1)
-                fields[key] = eval(m.group(2))  # a C string literal
-            elif line.startswith('"') and key:
-                fields[key] += eval(line)
-        if fields.get("msgid"):
-            yield fields["msgid"], fields.get("msgstr", "")
 
 
 def main(path):
     bad = []
-    for msgid, msgstr in entries(path):
-        if not msgstr:
+    with open(path, encoding="utf-8") as f:
+        lines = f.readlines()
+    for entry in entries(lines):
+        msgid = entry.get("msgid", "")
+        msgstr = entry.get("msgstr", "")
+        if not msgid or not msgstr or entry.get("fuzzy"):
             continue
         if sorted(KEPT.findall(msgid)) != sorted(KEPT.findall(msgstr)):
             bad.append(f"names, MAC or URL changed: {msgid!r} -> {msgstr!r}")

@@ -14,6 +14,8 @@ import math
 import re
 import sys
 
+from pofile import entries
+
 ACCENTED = dict(
     zip(
         "abcdeghijklnorstuwyzACDEGHIJKLNORSTUWYZ",
@@ -57,41 +59,10 @@ def pseudo(text):
     return "".join(p if p in ("\n", "\r\n") else pseudo_line(p) for p in parts)
 
 
-ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "\\": "\\"}
-
-
-def unquote(s):
-    s = s.strip()
-    assert s.startswith('"') and s.endswith('"'), s
-    return re.sub(r"\\(.)", lambda m: ESCAPES.get(m.group(1), m.group(0)), s[1:-1])
-
-
 def quote(text):
     text = text.replace("\\", "\\\\").replace('"', '\\"')
     text = text.replace("\t", "\\t").replace("\r", "\\r").replace("\n", "\\n")
     return '"' + text + '"'
-
-
-def entries(lines):
-    """Yields the fields of each entry: msgctxt, msgid, msgid_plural."""
-    fields = {}
-    key = None
-    for line in lines + ["\n"]:
-        m = re.match(r"^(msgctxt|msgid|msgid_plural|msgstr)(?:\[\d+\])? (.*)$", line)
-        if m and m.group(1) in ("msgctxt", "msgid") and "msgstr" in fields:
-            yield fields
-            fields = {}
-        if m:
-            key = m.group(1)
-            fields[key] = fields.get(key, "") if key == "msgstr" else unquote(m.group(2))
-        elif line.startswith('"') and key is not None:
-            if key != "msgstr":
-                fields[key] += unquote(line)
-        else:
-            if "msgstr" in fields:
-                yield fields
-            fields = {}
-            key = None
 
 
 def main():
