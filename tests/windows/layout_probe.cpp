@@ -24,25 +24,14 @@
 #include <string>
 
 #include "platform/WideText_win32.h"
+#include "tests/windows/EscapedText.h"
 
 namespace {
 
 HMODULE g_self = nullptr;
 
 std::string Field(const std::wstring& text) {
-    std::string out;
-    for (char c : platform::Utf8FromWide(text.c_str())) {
-        if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return wintest::EscapedText(platform::Utf8FromWide(text.c_str()));
 }
 
 std::wstring TextOf(HWND window) {

@@ -60,6 +60,7 @@
 #include <vector>
 
 #include "platform/Terminal.h"
+#include "tests/windows/EscapedText.h"
 #include "tests/windows/TitledWindows.h"
 
 namespace {
@@ -152,20 +153,6 @@ int ClipHold(int ms) {
     return 0;
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
     wchar_t name[64] = {};
     GetClassNameW(child, name, 64);
@@ -173,7 +160,7 @@ BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
     if (lstrcmpiW(name, L"Static") == 0 || lstrcmpiW(name, L"Button") == 0) {
         const std::string text = WindowTitle(child);
         if (!text.empty()) {
-            std::printf("%s\n", Escaped(text).c_str());
+            std::printf("%s\n", wintest::EscapedText(text).c_str());
         }
     }
     return TRUE;
