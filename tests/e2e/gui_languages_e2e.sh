@@ -76,14 +76,20 @@ check() {
     echo "$2: $out"
     [ "$rc" = 0 ] || fail "$2: the $1 texts are not the catalog's"
 }
-# tr_text LANG ENGLISH: the catalog's text, with a menu's "&" left out.
-tr_text() {
+# catalog_text LANG ENGLISH: the catalog's text, as it is ("&" and all).
+catalog_text() {
     "$ATSPI_READER" - "$1" "$LOCALE_DIR" "$2" <<'EOF'
 import gettext, sys
 lang, locale_dir, english = sys.argv[1:4]
 t = gettext.NullTranslations() if lang == "en" else gettext.translation("tarvo-lister", locale_dir, [lang])
-print(t.gettext(english).replace("&", ""))
+print(t.gettext(english))
 EOF
+}
+# tr_text LANG ENGLISH: the catalog's text, with a menu's "&" left out.
+tr_text() {
+    local text
+    text=$(catalog_text "$1" "$2")
+    echo "${text//&/}"
 }
 # wait_gone LANG NAME: waits until the program shows no node of that name.
 wait_gone() {
@@ -97,12 +103,10 @@ wait_gone() {
 
 # mnemonic LANG ENGLISH: the key of a menu or item in that language.
 mnemonic() {
-    "$ATSPI_READER" - "$1" "$LOCALE_DIR" "$2" <<'EOF'
-import gettext, sys
-lang, locale_dir, english = sys.argv[1:4]
-t = gettext.NullTranslations() if lang == "en" else gettext.translation("tarvo-lister", locale_dir, [lang])
-print(t.gettext(english).split("&")[1][0].lower())
-EOF
+    local text
+    text=$(catalog_text "$1" "$2")
+    text=${text#*&}
+    echo "${text:0:1}" | tr '[:upper:]' '[:lower:]'
 }
 # open_about LANG: Help > About from the keyboard, with that language's keys,
 # as a user would (the About command run through AT-SPI's action keeps its
