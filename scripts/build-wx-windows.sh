@@ -22,14 +22,29 @@ SUITE=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 
 log() { echo "build-wx-windows: $*" >&2; }
 
-# What the program does not use is left out; Debian's source lacks the bundled
-# png/jpeg/tiff/zlib/expat, so those go too.
+# What the program does not use is left out: of wx's libraries only base and
+# core are built (no net, qa, xml or html), and the core goes without the
+# controls and frameworks the Windows program and its tests never reach
+# (grid, data view, calendars, printing, help, document/view...). Debian's
+# source lacks the bundled png/jpeg/tiff/zlib/expat, so those go too.
+# The library is most of the desktop program, so it is compiled with the
+# hardening of our own Windows code (cmake/Hardening.cmake); configure's link
+# tests need libssp for the checked copies, hence the same flag in LDFLAGS.
 CONFIGURE=(
     --host=$HOST --build=x86_64-linux-gnu --disable-shared --disable-debug --with-msw
     --without-libpng --without-libjpeg --without-libtiff --without-expat --with-zlib=no
     --without-regex --without-opengl --without-liblzma --disable-webview --disable-mediactrl
     --disable-xrc --disable-richtext --disable-stc --disable-aui --disable-propgrid
     --disable-ribbon --disable-html --disable-svg
+    --disable-sockets --disable-protocols --disable-url --disable-fs_inet --disable-webrequest
+    --disable-debugreport --disable-grid --disable-dataviewctrl --disable-treelist
+    --disable-calendar --disable-datepick --disable-timepick --disable-animatectrl
+    --disable-wizarddlg --disable-splash --disable-sound --disable-joystick --disable-mdi
+    --disable-mdidoc --disable-docview --disable-printarch --disable-postscript --disable-help
+    --disable-mshtmlhelp --disable-taskbaricon --disable-tipdlg --disable-richtooltip
+    --disable-notifmsg --disable-fswatcher
+    CPPFLAGS=-D_FORTIFY_SOURCE=2 CFLAGS=-fstack-protector-strong
+    CXXFLAGS=-fstack-protector-strong LDFLAGS=-fstack-protector-strong
 )
 
 APT=$CACHE/apt-source
