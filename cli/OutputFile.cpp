@@ -78,7 +78,12 @@ bool ReplaceFile(const std::string& path, const std::function<void(std::ostream&
     // Hidden, and without the file's own ending, so that a reader that takes
     // every "*.prom" of the folder never takes it; the same name each time, so
     // that one left by a crash is written over by the next run.
-    const fs::path temporary = FolderOf(file) / ("." + file.filename().string() + ".tmp");
+    // Appended in place: GCC 12 at -O3 warns falsely (-Wrestrict) on
+    // `"." + std::string` inside the standard library.
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".tmp";
+    const fs::path temporary = FolderOf(file) / name;
     std::error_code ignored;
     {
         errno = 0;

@@ -23,5 +23,5 @@ if [ "${TARVO_WINDOWS_GUI:-1}" != 0 ]; then
 fi
 cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${GUI[@]}" \
-    -DTARVO_BUILD_BENCH=OFF "$@" >/dev/null
+    -DTARVO_BUILD_BENCH=OFF -DTARVO_WERROR=ON "$@" >/dev/null
 cmake --build "$DIR"

@@ -17,5 +17,5 @@ if [ "${1:-}" = --programs ]; then
 fi
 DIR=${1:-$ROOT/build}
 shift || true
-cmake -S "$ROOT" -B "$DIR" -G Ninja "${PARTS[@]}" "$@" >/dev/null
+cmake -S "$ROOT" -B "$DIR" -G Ninja -DTARVO_WERROR=ON "${PARTS[@]}" "$@" >/dev/null
 cmake --build "$DIR"

@@ -11,7 +11,7 @@ DIR=${FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
 TARGETS=(reply record rows addr_table)
 
 CC=clang CXX=clang++ cmake -S "$ROOT" -B "$DIR" -G Ninja -DTARVO_FUZZ=ON -DTARVO_BUILD_GUI=OFF \
-    -DTARVO_BUILD_BENCH=OFF >/dev/null
+    -DTARVO_BUILD_BENCH=OFF -DTARVO_WERROR=ON >/dev/null
 cmake --build "$DIR" --target "${TARGETS[@]/#/fuzz_}"
 
 SCRATCH=$(mktemp -d)

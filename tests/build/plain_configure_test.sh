@@ -3,7 +3,8 @@
 # help2man are missing (hidden in a mount namespace of this test's own, each
 # covered by a file that cannot be run). The configure warns about both and
 # goes on; the program is hardened with the compiler's own flags (checked with
-# hardening-check where devscripts is installed), and no manual page is made.
+# hardening-check where devscripts is installed), no manual page is made, and
+# warnings are not errors.
 #
 #   plain_configure_test.sh SOURCE_DIR
 set -euo pipefail
@@ -46,6 +47,12 @@ commands = [c["command"] for c in json.load(open(sys.argv[1])) if c["file"].ends
 assert commands, "no compile command for cli/FindCli.cpp"
 for flag in ("-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Werror=format-security"):
     assert flag in commands[0], flag
+PY
+# Warnings stop only the builds that ask for it (TARVO_WERROR).
+python3 - "$T/build/compile_commands.json" <<'PY' || fail "a plain build turns warnings into errors"
+import json, sys
+for c in json.load(open(sys.argv[1])):
+    assert "-Werror" not in c["command"].split(), c["file"]
 PY
 if command -v hardening-check >/dev/null; then
     # Not control-flow integrity: Debian 12's own C runtime carries none.

@@ -30,8 +30,6 @@ public:
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(CGuiTestApp);
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) {
@@ -39,5 +37,8 @@ int main(int argc, char** argv) {
     }
     wxSetAssertHandler(&AssertToFailure);
     wxLog::SetActiveTarget(new wxLogStderr);
+    // Handed to wx ready-made: wx's app macros would also define a wxGetApp()
+    // that nothing here calls, which clang warns about (-Wunused-function).
+    wxApp::SetInstance(new CGuiTestApp);
     return wxEntry(argc, argv);
 }
