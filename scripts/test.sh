@@ -1,74 +1,168 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the normal build (unit, engine, GUI under Xvfb,
-# network tests when root) and its Debian package installed into a clean root,
-# then the core and its tests under ASan+UBSan and under TSan, with GCC and
-# with clang (each sees races and faults the other misses), a short libFuzzer
-# run of the core's parsers, and the Windows build with its tests under Wine,
-# its installer, MSI, portable zip and signatures, and its desktop program end
-# to end.
+# Builds and runs every test: the normal build (a GCC Release build, warnings
+# as errors, with unit, engine, GUI under Xvfb and network tests when root)
+# and its Debian package installed into a clean root, then the core and its
+# tests under ASan+UBSan and under TSan, with GCC and with clang (each sees
+# races and faults the other misses; the clang ASan tree builds the desktop
+# program and its tests too), a short libFuzzer run of the core's parsers, and
+# the Windows build with its tests under Wine, its installer, MSI, portable
+# zip and signatures, and its desktop program end to end.
+#
+# Usage: scripts/test.sh [STAGE...]    (no stage: all of them, in this order)
+#   normal package asan tsan clang-tsan clang-asan fuzz windows wine release
+# A stage run alone builds its own tree; package and wine also use the normal
+# stage's build/, and wine and release the windows stage's build-windows/.
+#   JOBS        parallel build and test jobs (default: the number of cores)
+#   WAIT_JOBS   parallel jobs for the tests that mostly wait (default: 2 x JOBS)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 JOBS=${JOBS:-$(nproc)}
+WAIT_JOBS=${WAIT_JOBS:-$((JOBS * 2))}
+ALL=(normal package asan tsan clang-tsan clang-asan fuzz windows wine release)
 
-echo "== [$SECONDS s] build and test: normal"
-scripts/build.sh build
-ctest --test-dir build --output-on-failure -j"$JOBS"
+STAGES=("$@")
+[ "${#STAGES[@]}" -gt 0 ] || STAGES=("${ALL[@]}")
+for stage in "${STAGES[@]}"; do
+    [[ " ${ALL[*]} " == *" $stage "* ]] || {
+        echo "test.sh: no stage \"$stage\"; the stages: ${ALL[*]}" >&2
+        exit 2
+    }
+done
+selected() { [[ " ${STAGES[*]} " == *" $1 "* ]]; }
+# A stage that takes another's build says which to run first.
+need() { # FILE STAGE
+    [ -e "$1" ] || {
+        echo "test.sh: $1 is missing: run the $2 stage first (scripts/test.sh $2 ...)" >&2
+        exit 2
+    }
+}
 
-echo "== [$SECONDS s] package: Debian package, lintian, hardening-check, launcher entry and metainfo; installed into a clean Debian 12 root"
-packaging/linux/test-package.sh build
+if selected normal; then
+    echo "== [$SECONDS s] build and test: normal (GCC, Release, warnings as errors)"
+    scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
+    # The network and GUI tests mostly wait on timers in namespaces and X
+    # servers of their own: more jobs than cores (the heavy ones run alone).
+    ctest --test-dir build --output-on-failure -j"$WAIT_JOBS"
+fi
+
+if selected package; then
+    need build/bin/tarvo-lister normal
+    echo "== [$SECONDS s] package: Debian package, lintian, hardening-check, launcher entry and metainfo; installed into a clean Debian 12 root"
+    packaging/linux/test-package.sh build
+fi
 
 for san in address thread; do
+    stage=$([ $san = address ] && echo asan || echo tsan)
+    selected $stage || continue
     echo "== [$SECONDS s] build and test: sanitizer $san (core, tools and their tests)"
     scripts/build.sh "build-$san" -DTARVO_SANITIZE=$san -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
     ctest --test-dir "build-$san" --output-on-failure -j"$JOBS" -LE e2e
 done
 
-for san in thread address; do
-    echo "== [$SECONDS s] build and test: clang sanitizer $san (core, tools and their tests)"
-    CC=clang CXX=clang++ scripts/build.sh "build-clang-$san" -DTARVO_SANITIZE=$san \
+if selected clang-tsan; then
+    echo "== [$SECONDS s] build and test: clang sanitizer thread (core, tools and their tests)"
+    CC=clang CXX=clang++ scripts/build.sh build-clang-thread -DTARVO_SANITIZE=thread \
         -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
-    ctest --test-dir "build-clang-$san" --output-on-failure -j"$JOBS" -LE e2e
-done
+    ctest --test-dir build-clang-thread --output-on-failure -j"$JOBS" -LE e2e
+fi
 
-echo "== [$SECONDS s] fuzz: every target for a bounded time"
-scripts/fuzz.sh
+if selected clang-asan; then
+    # The desktop program and its tests are built with clang here, so that
+    # clang's warnings reach them too; the GUI tests themselves run in the
+    # normal stage (GTK and its libraries are not built for LeakSanitizer).
+    echo "== [$SECONDS s] build and test: clang sanitizer address (core, tools and their tests; the desktop program and its tests built)"
+    CC=clang CXX=clang++ scripts/build.sh build-clang-address -DTARVO_SANITIZE=address \
+        -DTARVO_BUILD_BENCH=OFF -DTARVO_MAN_PAGES=OFF
+    ctest --test-dir build-clang-address --output-on-failure -j"$JOBS" -LE "e2e|gui"
+fi
 
-echo "== [$SECONDS s] build and test: Windows (mingw-w64; wxWidgets for Windows from its cache, or built), unit and engine tests under Wine"
-# Everything the Windows build ships is signed with a certificate made for this
-# run only; the tests check each signature against it.
-SIGN_DIR=$(mktemp -d)
-trap 'rm -rf "$SIGN_DIR"' EXIT
-packaging/windows/throwaway-cert.sh "$SIGN_DIR"
-export TARVO_SIGN_PKCS12="$SIGN_DIR/sign.p12" TARVO_SIGN_PASSWORD_FILE="$SIGN_DIR/password" \
-    TARVO_VERIFY_CA="$SIGN_DIR/cert.pem"
-scripts/build-windows.sh build-windows
-ctest --test-dir build-windows --output-on-failure -j"$JOBS"
-echo "== [$SECONDS s] signing: the signing step, and the signature of every file the Windows build ships"
-tests/windows/signing_test.sh build-windows
-echo "== [$SECONDS s] hardening: ASLR, DEP, stack protector and _FORTIFY_SOURCE of the Windows files"
-tests/windows/hardening_test.sh build-windows
-echo "== [$SECONDS s] network test: tarvo-find.exe under Wine in the two-network LAN"
-tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find \
-    build-windows/bin/tarvo-find.exe
-echo "== [$SECONDS s] desktop program under Wine: installer, Find, rows, clicks, uninstaller"
-tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tarvo-lister-1.0.0-win64-setup.exe \
-    build-windows/bin/listview_rows.exe
-echo "== [$SECONDS s] desktop program under Wine in English and each of its languages, at 96 and 192 DPI: texts against the catalogs, nothing cut or overlapping, screenshots; the setup in each language"
-tests/windows/languages_wine_e2e.sh build-windows/windows-files/TARVOlister.exe build-windows/bin/win_probe.exe \
-    build-windows/share/locale po/LINGUAS build-windows/screenshots/windows build-windows/tarvo-lister-1.0.0-win64-setup.exe
-echo "== [$SECONDS s] installer under Wine: upgrade in place, a running copy, firewall rules, uninstaller"
-tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
-    build-windows/tests/windows/tarvo-lister-0.9.0-win64-setup.exe \
-    build-windows/tarvo-lister-1.0.0-win64-setup.exe build-windows/windows-files \
-    build-windows/bin/command_recorder.exe build-windows/tarvo-lister-1.0.0-x64.msi
-echo "== [$SECONDS s] MSI under Wine: msiexec upgrade, the installed program finds the units, removal"
-tests/windows/msi_wine_e2e.sh build/bin/tarvo-unitsim build-windows/tests/windows/tarvo-lister-0.9.0-x64.msi \
-    build-windows/tarvo-lister-1.0.0-x64.msi build-windows/tests/windows/tarvo-lister-1.0.0-rebuilt-x64.msi \
-    build-windows/tarvo-lister-1.0.0-win64-setup.exe build-windows/windows-files \
-    build-windows/bin/command_recorder.exe build-windows/bin/listview_rows.exe
-echo "== [$SECONDS s] portable zip under Wine"
-tests/windows/portable_wine_e2e.sh build-windows/tarvo-lister-1.0.0-win64-portable.zip LICENSE
-echo "== [$SECONDS s] release signing: a release fails without its key; a changed key signs again with no new configure"
-tests/windows/release_signing_test.sh build-windows
+if selected fuzz; then
+    echo "== [$SECONDS s] fuzz: every target for a bounded time"
+    scripts/fuzz.sh
+fi
+
+if selected windows || selected wine || selected release; then
+    # Everything the Windows build ships is signed with a certificate made for
+    # this run only; the tests check each signature against it.
+    SIGN_DIR=$(mktemp -d)
+    trap 'rm -rf "$SIGN_DIR"' EXIT
+    packaging/windows/throwaway-cert.sh "$SIGN_DIR"
+    export TARVO_SIGN_PKCS12="$SIGN_DIR/sign.p12" TARVO_SIGN_PASSWORD_FILE="$SIGN_DIR/password" \
+        TARVO_VERIFY_CA="$SIGN_DIR/cert.pem"
+fi
+
+if selected windows; then
+    echo "== [$SECONDS s] build and test: Windows (mingw-w64; wxWidgets for Windows from its cache, or built), unit and engine tests under Wine"
+    scripts/build-windows.sh build-windows
+    ctest --test-dir build-windows --output-on-failure -j"$JOBS"
+    echo "== [$SECONDS s] signing: the signing step, and the signature of every file the Windows build ships"
+    tests/windows/signing_test.sh build-windows
+    echo "== [$SECONDS s] hardening: ASLR, DEP, stack protector and _FORTIFY_SOURCE of the Windows files"
+    tests/windows/hardening_test.sh build-windows
+fi
+
+# One lane of Wine tests: each test in turn, its output kept in LOG_DIR.
+wine_lane() { # NAME:COMMAND...
+    local entry name start
+    for entry in "$@"; do
+        name=${entry%%:*}
+        start=$SECONDS
+        if bash -c "${entry#*:}" >"$LOG_DIR/$name.log" 2>&1; then
+            echo "$name passed in $((SECONDS - start)) s" >"$LOG_DIR/$name.status"
+        else
+            echo "$name FAILED ($?) after $((SECONDS - start)) s" >"$LOG_DIR/$name.status"
+        fi
+    done
+}
+
+if selected wine; then
+    need build/bin/tarvo-unitsim normal
+    need build-windows/windows-files/TARVOlister.exe windows
+    # Each Wine test has its own prefix, namespaces and X display, and mostly
+    # waits on Wine: two lanes side by side, about equally long.
+    echo "== [$SECONDS s] Wine tests in two lanes:"
+    echo "   network test: tarvo-find.exe under Wine in the two-network LAN"
+    echo "   desktop program under Wine: installer, Find, rows, clicks, uninstaller"
+    echo "   desktop program under Wine in English and each of its languages, at 96 and 192 DPI: texts against the catalogs, nothing cut or overlapping, screenshots; the setup in each language"
+    echo "   installer under Wine: upgrade in place, a running copy, firewall rules, uninstaller"
+    echo "   MSI under Wine: msiexec upgrade, the installed program finds the units, removal"
+    echo "   portable zip under Wine"
+    LOG_DIR=$(mktemp -d)
+    W=build-windows
+    wine_lane \
+        "languages:tests/windows/languages_wine_e2e.sh $W/windows-files/TARVOlister.exe $W/bin/win_probe.exe \
+            $W/share/locale po/LINGUAS $W/screenshots/windows $W/tarvo-lister-1.0.0-win64-setup.exe" &
+    lane1=$!
+    wine_lane \
+        "find:tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find $W/bin/tarvo-find.exe" \
+        "lister:tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim $W/tarvo-lister-1.0.0-win64-setup.exe \
+            $W/bin/listview_rows.exe" \
+        "installer:tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
+            $W/tests/windows/tarvo-lister-0.9.0-win64-setup.exe $W/tarvo-lister-1.0.0-win64-setup.exe \
+            $W/windows-files $W/bin/command_recorder.exe $W/tarvo-lister-1.0.0-x64.msi" \
+        "msi:tests/windows/msi_wine_e2e.sh build/bin/tarvo-unitsim $W/tests/windows/tarvo-lister-0.9.0-x64.msi \
+            $W/tarvo-lister-1.0.0-x64.msi $W/tests/windows/tarvo-lister-1.0.0-rebuilt-x64.msi \
+            $W/tarvo-lister-1.0.0-win64-setup.exe $W/windows-files $W/bin/command_recorder.exe \
+            $W/bin/listview_rows.exe" \
+        "portable:tests/windows/portable_wine_e2e.sh $W/tarvo-lister-1.0.0-win64-portable.zip LICENSE" &
+    lane2=$!
+    wait "$lane1" "$lane2"
+    failed=0
+    for name in find lister languages installer msi portable; do
+        echo "== Wine test $name:"
+        cat "$LOG_DIR/$name.log"
+        cat "$LOG_DIR/$name.status"
+        grep -q passed "$LOG_DIR/$name.status" || failed=1
+    done
+    rm -rf "$LOG_DIR"
+    echo "== [$SECONDS s] Wine tests done"
+    [ "$failed" = 0 ] || { echo "test.sh: a Wine test failed (above)"; exit 1; }
+fi
+
+if selected release; then
+    need build-windows/build.ninja windows
+    echo "== [$SECONDS s] release signing: a release fails without its key; a changed key signs again with no new configure"
+    tests/windows/release_signing_test.sh build-windows
+fi
 echo "== [$SECONDS s] all passed"
