@@ -10,7 +10,7 @@
 # (tests/support/first-window.sh). Prints
 # the seconds of each step and of all three.
 set -euo pipefail
-CMD=${1:-scripts/deps.sh && scripts/build.sh --programs}
+CMD=${1:-scripts/deps.sh && scripts/build.sh --lister}
 T=$(mktemp -d)
 trap 'rm -rf "$T"' EXIT
 t0=$(date +%s.%N)
