@@ -2,7 +2,7 @@
 # Makes a self-signed code-signing certificate that lives for one test run, in
 # DIR: sign.p12 (certificate and key), password (its password) and cert.pem
 # (the certificate alone, the trusted root when the signatures are checked).
-# A release is signed with the real certificate instead (README, Windows).
+# A release is signed with the real certificate instead (docs/windows.md, Signing).
 # Usage: throwaway-cert.sh DIR
 set -euo pipefail
 DIR=${1:?folder for the certificate}
