@@ -72,10 +72,11 @@ public:
 
 }  // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(CBenchApp);
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     wxLog::SetActiveTarget(new wxLogStderr);
+    // Handed to wx ready-made, as in the GUI tests: wx's app macros would
+    // also define a wxGetApp() that nothing calls (-Wunused-function).
+    wxApp::SetInstance(new CBenchApp);
     return wxEntry(argc, argv);
 }
