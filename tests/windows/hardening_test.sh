@@ -5,7 +5,8 @@
 #     with 64-bit addresses (DYNAMIC_BASE, HIGH_ENTROPY_VA) and DEP
 #     (NX_COMPAT);
 #   - the programs built here carry the stack protector (its guard, and
-#     __stack_chk_fail called from functions of their own);
+#     __stack_chk_fail called from functions of their own, and in the desktop
+#     program from wxWidgets' functions too);
 #   - every C++ file of the build was compiled with _FORTIFY_SOURCE=2 and the
 #     stack protector (the build's compile commands: a call that needs no
 #     check leaves no trace in the file), and the checked copies (__*_chk)
@@ -49,6 +50,16 @@ for f in "$BUILD"/windows-files/{TARVOlister,tarvo-find,Uninstall}.exe; do
     [ "$protected" -gt 1 ] || bad "$name: no function calls __stack_chk_fail"
 done
 [ -n "$all_chk" ] || bad "no program carries a checked copy of _FORTIFY_SOURCE"
+
+# wxWidgets, most of the desktop program, is compiled with the same protector
+# (scripts/build-wx-windows.sh): its own functions (wx-prefixed classes and
+# free functions) call it too.
+wx_protected=$("$OBJDUMP" -d --no-show-raw-insn "$BUILD/windows-files/TARVOlister.exe" | awk '
+    /^[0-9a-f]+ <.*>:$/ { fn = $2; next }
+    /call.*<__stack_chk_fail/ && fn ~ /^<_ZN?K?[0-9]+wx/ && !(fn in seen) { seen[fn] = 1; n++ }
+    END { print n + 0 }')
+echo "TARVOlister.exe: $wx_protected of wxWidgets' functions call __stack_chk_fail"
+[ "$wx_protected" -gt 10 ] || bad "wxWidgets in TARVOlister.exe was built without the stack protector"
 
 unflagged=$(python3 - "$BUILD/compile_commands.json" <<'PY'
 import json, sys
