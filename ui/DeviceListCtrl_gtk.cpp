@@ -74,6 +74,10 @@ public:
                                       reinterpret_cast<gtkcalls::GCallback>(&OnButtonPress), this,
                                       nullptr, 0);
         }
+        // A press that does reach wx (one sent to the window by a program)
+        // counts the same.
+        Bind(wxEVT_LEFT_DOWN, &CDataViewDeviceList::OnButtonDown, this);
+        Bind(wxEVT_RIGHT_DOWN, &CDataViewDeviceList::OnButtonDown, this);
         Bind(wxEVT_LEFT_UP, &CDataViewDeviceList::OnButtonUp, this);
         Bind(wxEVT_RIGHT_UP, &CDataViewDeviceList::OnButtonUp, this);
     }
@@ -319,6 +323,15 @@ private:
         }
         self->m_press = press;
         return 0;
+    }
+
+    void OnButtonDown(wxMouseEvent& event) {
+        event.Skip();
+        Press press;
+        press.button = event.GetEventType() == wxEVT_RIGHT_DOWN ? kRightButton : kLeftButton;
+        press.row = RowAt(event.GetPosition());
+        press.selecting = event.ControlDown() || event.ShiftDown();
+        m_press = press;
     }
 
     void OnButtonUp(wxMouseEvent& event) {
