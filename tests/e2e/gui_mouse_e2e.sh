@@ -22,19 +22,10 @@ net_require_root
 . "$HERE/lister.sh"
 . "$HERE/../support/atspi.sh"
 lister_require_tools Xvfb xdotool xclip
-if ! atspi_available; then
-    echo "SKIP: at-spi2-core, dbus or python3-pyatspi is missing (scripts/deps.sh --test installs them)"
-    exit $E2E_SKIP
-fi
+atspi_require
 
-cleanup() {
-    stop_pid "$LISTER_PID"
-    LISTER_PID=
-    atspi_stop
-    lister_cleanup
-}
 rows_lan_up mouse
-trap cleanup EXIT
+trap atspi_lister_cleanup EXIT
 
 start_xvfb
 atspi_start "$WORK/run" || fail "no accessibility bus"

@@ -19,10 +19,7 @@ net_require_root
 . "$HERE/lister.sh"
 . "$HERE/../support/atspi.sh"
 lister_require_tools Xvfb xdotool orca
-if ! atspi_available; then
-    echo "SKIP: at-spi2-core, dbus or python3-pyatspi is missing (scripts/deps.sh --test installs them)"
-    exit $E2E_SKIP
-fi
+atspi_require
 
 ORCA_PID=
 SPOKEN="$WORK/orca.log"
@@ -40,10 +37,7 @@ orca_stop() {
 }
 cleanup() {
     orca_stop
-    stop_pid "$LISTER_PID"
-    LISTER_PID=
-    atspi_stop
-    lister_cleanup
+    atspi_lister_cleanup
 }
 lister_fail_extra() {
     echo "--- what Orca said:"
