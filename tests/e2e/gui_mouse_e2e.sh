@@ -4,7 +4,8 @@
 # and the selection read through AT-SPI:
 #
 # - a row opens only when the left button goes down and comes up on it: a
-#   drag onto another row or onto the Find button opens nothing, a
+#   drag onto another row or onto the Find button (also with rows out of
+#   sight below the list, 60 units) opens nothing, a
 #   double-click opens once, a plain click once; a drag with the right button
 #   copies nothing;
 # - Ctrl+click and Shift+click change the selection and open nothing; Ctrl+A
@@ -177,6 +178,17 @@ for typed in "${MACS[$B],,}" 0012AB "${MACS[$A]:0:8}"; do
     type_ahead "$typed"
     check "\"$typed\" and Enter open" "${URLS[$(first_with "$typed")]}" "$(opened)"
 done
+
+# --- a longer list: below the list, over the Find button, the tree view
+# has rows out of sight; a drag from the top row that ends there opens none.
+sim_stop
+sim_start --generate 60 --generate-kind 130 --subnet 10.201.1.0/24 --addresses 2
+find_once
+[ "$(wc -l <"$ROWS")" = 60 ] || fail "the list does not hold the 60 units"
+xdotool windowfocus --sync "$WIN"
+step
+drag 1 "$ROW_X" "$(row_y 0)" "$FIND_X" "$FIND_Y"
+check "drag from row 0 of 60 onto the Find button" nothing "$(opened)"
 
 kill -0 "$LISTER_PID" 2>/dev/null || fail "tarvo-lister ended"
 if [ "${#FAILED[@]}" -gt 0 ]; then
