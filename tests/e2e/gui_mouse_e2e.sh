@@ -36,7 +36,7 @@ find_once
 mapfile -t URLS < <(cut -f3 "$ROWS")
 mapfile -t MACS < <(cut -f2 "$ROWS")
 # Two rows with a page (A and B, top first) and one without (N).
-A= B= N=
+A='' B='' N=''
 for row in 0 1 2; do
     if [ -z "${URLS[$row]}" ]; then
         N=$row
