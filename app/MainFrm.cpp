@@ -1,5 +1,7 @@
 #include "app/MainFrm.h"
 
+#include <memory>
+
 #include <wx/display.h>
 #include <wx/icon.h>
 #include <wx/menu.h>
@@ -54,6 +56,21 @@ void CMainFrame::InitialUpdateFrame() {
 }
 
 bool CMainFrame::TryBefore(wxEvent& event) {
+    if (event.GetEventType() == wxEVT_MENU && &event != m_pMenuCommandNow) {
+        // A menu item chosen through the accessibility bus's action is
+        // handled inside that bus's call; a modal dialog or box opened there
+        // (About, a message, a file dialog) would leave assistive technology
+        // unanswered for as long as it is shown. So every command of the menu,
+        // whether chosen by mouse, keys or that action, runs from the main
+        // loop once the choice has been handled, and every box it opens with it.
+        std::shared_ptr<wxEvent> later(event.Clone());
+        CallAfter([this, later] {
+            m_pMenuCommandNow = later.get();
+            ProcessWindowEvent(*later);
+            m_pMenuCommandNow = nullptr;
+        });
+        return true;
+    }
     if (event.GetEventType() == wxEVT_MENU && m_pView != nullptr &&
         m_pView->ProcessWindowEventLocally(event)) {
         return true;

@@ -24,6 +24,8 @@ public:
 
 protected:
     // Commands go to the view before the frame, as the view handles Find.
+    // Every menu command runs once the event that chose it has been handled,
+    // from the main loop (see MainFrm.cpp).
     bool TryBefore(wxEvent& event) override;
 
 private:
@@ -32,4 +34,6 @@ private:
 
     CTARVOlisterDoc m_document;
     CTARVOlisterView* m_pView = nullptr;
+    // The menu command being run from the main loop, which goes its way.
+    const wxEvent* m_pMenuCommandNow = nullptr;
 };

@@ -31,6 +31,7 @@ TEST=(
     libbenchmark-dev                        # micro benchmarks
     xvfb xauth xdotool xclip x11-utils      # GUI tests under a virtual X server (Xvfb, xvfb-run, xprop)
     at-spi2-core dbus-daemon python3-pyatspi # the accessibility bus, a session bus, reading the program as a screen reader does
+    orca                                    # a real screen reader: the list walked with Orca, its speech read from its debug log
     bash-completion                         # the completion test loads the tools' completion as bash does
     imagemagick gnuplot-nox time            # screenshots (import), benchmark plots, /usr/bin/time
     fonts-wqy-microhei                      # Japanese and Chinese glyphs under Xvfb (5 MB): layout tests, screenshots

@@ -89,6 +89,18 @@ public:
     // The row with the keyboard focus, -1 for none.
     virtual long GetFocusedRow() const = 0;
     virtual void FocusRow(long row) = 0;
+    // Selects every row (Ctrl+A), or none.
+    virtual void SelectAllRows(bool select) = 0;
+    // Scrolls the list until the row is in sight.
+    virtual void EnsureRowVisible(long row) = 0;
+
+    // --- type-ahead ---
+    // A key typed in the list: characters typed less than a second apart form
+    // the start of a MAC address, in any case, and the first row whose address
+    // starts so becomes the one selected row, with the keyboard focus (Enter
+    // then opens it). False for a key that types nothing, which the list
+    // handles as before.
+    bool TypeAhead(const wxKeyEvent& event);
 
     // --- the sort arrow in the header ---
     virtual void ShowSortArrow(int column, bool ascending) = 0;
@@ -148,6 +160,9 @@ private:
     std::vector<Row> m_rows;
     std::vector<RowTexts> m_fixedTexts;
     std::vector<int> m_reorderedFrom;
+    // What type-ahead has gathered, in lower case, and when the last key came.
+    std::string m_typed;
+    long m_typedAt = 0;
     std::function<void(long, bool)> m_onRowClick;
     std::function<void(int)> m_onColumnClick;
 };

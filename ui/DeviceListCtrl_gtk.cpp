@@ -57,9 +57,27 @@ public:
         // The tree view takes the focus; the scrolled window around it would
         // be one more stop for assistive technology, with nothing to say.
         SetCanFocus(false);
+        const gtkcalls::Calls& gtk = gtkcalls::Get();
+        // GTK's own type-ahead box would search the first column, whose texts
+        // all start alike; the list finds rows by their MAC address instead
+        // (CDeviceListCtrl::TypeAhead).
+        if (gtk.gtk_tree_view_set_enable_search != nullptr) {
+            gtk.gtk_tree_view_set_enable_search(TreeView(), 0);
+        }
         // GTK's tree view keeps the presses on its rows for itself, and wx
-        // sees only the buttons coming up; a click counts when the button
-        // comes up over a row, as on the system's list on Windows.
+        // sees only the buttons coming up: the presses are watched on the
+        // tree view before it takes them, and a click counts only when the
+        // button went down and came up on the same row, as on the system's
+        // list on Windows.
+        if (gtk.g_signal_connect_data != nullptr) {
+            gtk.g_signal_connect_data(TreeView(), "button-press-event",
+                                      reinterpret_cast<gtkcalls::GCallback>(&OnButtonPress), this,
+                                      nullptr, 0);
+        }
+        // A press that does reach wx (one sent to the window by a program)
+        // counts the same.
+        Bind(wxEVT_LEFT_DOWN, &CDataViewDeviceList::OnButtonDown, this);
+        Bind(wxEVT_RIGHT_DOWN, &CDataViewDeviceList::OnButtonDown, this);
         Bind(wxEVT_LEFT_UP, &CDataViewDeviceList::OnButtonUp, this);
         Bind(wxEVT_RIGHT_UP, &CDataViewDeviceList::OnButtonUp, this);
     }
@@ -141,6 +159,18 @@ public:
     void FocusRow(long row) override {
         if (row >= 0 && row < GetRowCount()) {
             SetCurrentItem(Item(row));
+        }
+    }
+    void SelectAllRows(bool select) override {
+        if (select) {
+            SelectAll();
+        } else {
+            UnselectAll();
+        }
+    }
+    void EnsureRowVisible(long row) override {
+        if (row >= 0 && row < GetRowCount()) {
+            EnsureVisible(Item(row));
         }
     }
 
@@ -244,9 +274,82 @@ private:
         slot->list->NotifyColumnClick(slot->column);
     }
 
+    // GDK's kinds of button press, buttons and modifier keys.
+    static constexpr int kButtonPress = 4;
+    static constexpr unsigned int kLeftButton = 1;
+    static constexpr unsigned int kRightButton = 3;
+    static constexpr unsigned int kShiftMask = 1U << 0;
+    static constexpr unsigned int kControlMask = 1U << 2;
+
+    // The last press on the rows, for the button-up that ends it.
+    struct Press {
+        unsigned int button = 0;
+        long row = -1;
+        // Ctrl or Shift held: the press only changes the selection.
+        bool selecting = false;
+        // The second (or third) press of a double-click.
+        bool repeated = false;
+    };
+
+    // Runs before the tree view handles the press; returns false so that it
+    // still does (selection, focus, dragging).
+    static int OnButtonPress(GtkWidget* view, gtkcalls::GdkEvent* event, void* data) {
+        auto* self = static_cast<CDataViewDeviceList*>(data);
+        const gtkcalls::Calls& gtk = gtkcalls::Get();
+        if (gtk.gdk_event_get_event_type == nullptr || gtk.gdk_event_get_window == nullptr ||
+            gtk.gdk_event_get_button == nullptr || gtk.gdk_event_get_coords == nullptr ||
+            gtk.gdk_event_get_state == nullptr || gtk.gtk_tree_view_get_bin_window == nullptr) {
+            return 0;
+        }
+        Press press;
+        gtk.gdk_event_get_button(event, &press.button);
+        if (gtk.gdk_event_get_event_type(event) != kButtonPress) {
+            // A double-click opens once, with its first click, as on
+            // Windows' list: its second press opens nothing more.
+            press = self->m_press;
+            press.repeated = true;
+            self->m_press = press;
+            return 0;
+        }
+        unsigned int state = 0;
+        gtk.gdk_event_get_state(event, &state);
+        press.selecting = (state & (kShiftMask | kControlMask)) != 0;
+        double x = 0;
+        double y = 0;
+        // Only a press on the rows' window names a row; one on a header does not.
+        if (gtk.gdk_event_get_window(event) == gtk.gtk_tree_view_get_bin_window(view) &&
+            gtk.gdk_event_get_coords(event, &x, &y) != 0) {
+            press.row = self->RowAt(wxPoint(static_cast<int>(x), static_cast<int>(y)));
+        }
+        self->m_press = press;
+        return 0;
+    }
+
+    void OnButtonDown(wxMouseEvent& event) {
+        event.Skip();
+        Press press;
+        press.button = event.GetEventType() == wxEVT_RIGHT_DOWN ? kRightButton : kLeftButton;
+        press.row = RowAt(event.GetPosition());
+        press.selecting = event.ControlDown() || event.ShiftDown();
+        m_press = press;
+    }
+
     void OnButtonUp(wxMouseEvent& event) {
         event.Skip();
-        NotifyRowClick(RowAt(event.GetPosition()), event.GetEventType() == wxEVT_RIGHT_UP);
+        const bool right = event.GetEventType() == wxEVT_RIGHT_UP;
+        const Press press = m_press;
+        m_press = Press{};
+        // A drag opens nothing, wherever it ends: the row under the release
+        // may not be the one pressed, nor even one in sight.
+        const long row = RowAt(event.GetPosition());
+        if (press.button != (right ? kRightButton : kLeftButton) || press.row != row ||
+            press.repeated) {
+            return;
+        }
+        if (!right && press.selecting) {
+            return;
+        }
+        NotifyRowClick(row, right);
     }
 
     // Told as a sort tells GTK's own lists: the tree view moves its rows, with
@@ -278,6 +381,7 @@ private:
     GtkWidget* TreeView() const { return const_cast<CDataViewDeviceList*>(this)->GtkGetTreeView(); }
 
     wxObjectDataPtr<CRowModel> m_model;
+    Press m_press;
     // Where each header's "clicked" finds its column; never moved once taken.
     std::list<ColumnSlot> m_columnSlots;
 };

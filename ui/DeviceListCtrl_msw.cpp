@@ -86,6 +86,15 @@ public:
     void FocusRow(long row) override {
         SetItemState(row, wxLIST_STATE_FOCUSED, wxLIST_STATE_FOCUSED);
     }
+    void SelectAllRows(bool select) override {
+        // Row -1 stands for every row.
+        SetItemState(-1, select ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    }
+    void EnsureRowVisible(long row) override {
+        if (row >= 0 && row < GetRowCount()) {
+            EnsureVisible(row);
+        }
+    }
 
     void ShowSortArrow(int column, bool ascending) override {
         ShowSortIndicator(column, ascending);
@@ -110,7 +119,15 @@ public:
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
         if (header->hwndFrom == Hwnd() && (header->code == NM_CLICK || header->code == NM_RCLICK)) {
             const auto* click = reinterpret_cast<const NMITEMACTIVATE*>(lParam);
-            NotifyRowClick(click->iItem, header->code == NM_RCLICK);
+            // The list view reports a click with Ctrl or Shift as any other,
+            // after it has changed the selection: such a click only selects.
+            // The keys are read as they were for the button-up too, as not
+            // every list view fills in the record's key flags.
+            const bool selecting = (click->uKeyFlags & (LVKF_CONTROL | LVKF_SHIFT)) != 0 ||
+                                   ::GetKeyState(VK_CONTROL) < 0 || ::GetKeyState(VK_SHIFT) < 0;
+            if (header->code == NM_RCLICK || !selecting) {
+                NotifyRowClick(click->iItem, header->code == NM_RCLICK);
+            }
             // The list view's own handling (none for a click) is left as it was.
             *result = 0;
             return false;

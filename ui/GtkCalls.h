@@ -1,7 +1,7 @@
 // The few GTK and ATK calls that wx does not offer: what assistive technology
 // reads (an accessible name, a dialog's role), where a point of GTK's tree
 // view falls, how wide a column's header must be, and telling the tree view
-// that its rows were reordered.
+// that its rows were reordered, what a button press on its rows was.
 //
 // They are looked up in the toolkit that wx has already loaded rather than
 // linked, so that building needs no GTK headers (as for the program's name,
@@ -12,6 +12,8 @@
 #include <wx/defs.h>
 
 struct _AtkObject;
+union _GdkEvent;
+struct _GdkWindow;
 struct _GtkTreeIter;
 struct _GtkTreeModel;
 struct _GtkTreePath;
@@ -20,6 +22,8 @@ struct _GtkTreeViewColumn;
 namespace gtkcalls {
 
 using AtkObject = _AtkObject;
+using GdkEvent = _GdkEvent;
+using GdkWindow = _GdkWindow;
 using GtkTreeIter = _GtkTreeIter;
 using GtkTreeModel = _GtkTreeModel;
 using GtkTreePath = _GtkTreePath;
@@ -49,6 +53,19 @@ struct Calls {
     // The column as wx hands it out (a GtkTreeViewColumn passed as a widget).
     GtkWidget* (*gtk_tree_view_column_get_button)(GtkWidget* column);
     void (*gtk_widget_get_preferred_width)(GtkWidget* widget, int* minimum, int* natural);
+
+    // Turns GTK's own type-ahead box off: the list has one of its own.
+    void (*gtk_tree_view_set_enable_search)(GtkTreeView* view, int enable);
+    // The window of the tree view that holds the rows (not the headers).
+    GdkWindow* (*gtk_tree_view_get_bin_window)(GtkTreeView* view);
+
+    // What a button press is: its kind (press, double press...), its
+    // window, button, place and modifier keys.
+    int (*gdk_event_get_event_type)(const GdkEvent* event);
+    GdkWindow* (*gdk_event_get_window)(const GdkEvent* event);
+    int (*gdk_event_get_button)(const GdkEvent* event, unsigned int* button);
+    int (*gdk_event_get_coords)(const GdkEvent* event, double* x, double* y);
+    int (*gdk_event_get_state)(const GdkEvent* event, unsigned int* state);
 
     unsigned long (*g_signal_connect_data)(void* instance, const char* signal, GCallback handler,
                                            void* data, void (*destroyData)(void*, void*),

@@ -27,6 +27,13 @@ Calls LookUp() {
     Look(c.gtk_tree_model_rows_reordered, "gtk_tree_model_rows_reordered");
     Look(c.gtk_tree_view_column_get_button, "gtk_tree_view_column_get_button");
     Look(c.gtk_widget_get_preferred_width, "gtk_widget_get_preferred_width");
+    Look(c.gtk_tree_view_set_enable_search, "gtk_tree_view_set_enable_search");
+    Look(c.gtk_tree_view_get_bin_window, "gtk_tree_view_get_bin_window");
+    Look(c.gdk_event_get_event_type, "gdk_event_get_event_type");
+    Look(c.gdk_event_get_window, "gdk_event_get_window");
+    Look(c.gdk_event_get_button, "gdk_event_get_button");
+    Look(c.gdk_event_get_coords, "gdk_event_get_coords");
+    Look(c.gdk_event_get_state, "gdk_event_get_state");
     Look(c.g_signal_connect_data, "g_signal_connect_data");
     return c;
 }

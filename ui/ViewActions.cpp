@@ -117,6 +117,11 @@ void CTARVOlisterView::BindListActions() {
         }
     });
     m_listDevices->KeyWindow().Bind(wxEVT_KEY_DOWN, &CTARVOlisterView::OnRowKey, this);
+    m_listDevices->KeyWindow().Bind(wxEVT_CHAR, [this](wxKeyEvent& event) {
+        if (!m_listDevices->TypeAhead(event)) {
+            event.Skip();
+        }
+    });
 }
 
 long CTARVOlisterView::KeyboardRow() const {
@@ -134,6 +139,12 @@ long CTARVOlisterView::KeyboardRow() const {
 
 void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
     const int key = event.GetKeyCode();
+    // Ctrl+A selects every row, on both systems (Windows' list has no key
+    // for it).
+    if (key == 'A' && event.GetModifiers() == wxMOD_CONTROL) {
+        m_listDevices->SelectAllRows(true);
+        return;
+    }
     const bool open = (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers();
     // Shift+F10 is the menu key's stand-in on keyboards without one.
     const bool copy = ((key == WXK_MENU || key == WXK_WINDOWS_MENU) && !event.HasAnyModifiers()) ||

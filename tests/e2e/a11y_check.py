@@ -9,6 +9,7 @@
                                           rows (prints the rows, tab-separated)
     a11y_check.py rows JSON               tarvo-find --json as those rows
     a11y_check.py focused DUMP            the name and role of the focused node
+    a11y_check.py selected DUMP           the list's selected rows, space-separated
 
 Each prints what it found and exits 1 when the check fails.
 """
@@ -99,6 +100,13 @@ def focused(dump):
     fail("nothing has the focus")
 
 
+def selected(dump):
+    tables = [node for node, _ in walk(dump) if "table" in node]
+    if len(tables) != 1:
+        fail(f"{len(tables)} tables, not one")
+    print(" ".join(str(row) for row in (tables[0]["table"] or {}).get("selected_rows", [])))
+
+
 def main():
     command, path = sys.argv[1], sys.argv[2]
     data = load(path)
@@ -112,6 +120,8 @@ def main():
         rows(data)
     elif command == "focused":
         focused(data)
+    elif command == "selected":
+        selected(data)
     else:
         fail(f"unknown check {command}")
 

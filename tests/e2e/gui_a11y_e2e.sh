@@ -29,23 +29,14 @@ net_require_root
 . "$HERE/lister.sh"
 . "$HERE/../support/atspi.sh"
 lister_require_tools Xvfb xdotool xclip
-if ! atspi_available; then
-    echo "SKIP: at-spi2-core, dbus or python3-pyatspi is missing (scripts/deps.sh --test installs them)"
-    exit $E2E_SKIP
-fi
+atspi_require
 
 CHECK=("$ATSPI_READER" "$HERE/a11y_check.py")
 # The search dialog must be read long before its 7 s budget is over.
 READ_LIMIT_MS=5000
 
-cleanup() {
-    stop_pid "$LISTER_PID"
-    LISTER_PID=
-    atspi_stop
-    lister_cleanup
-}
 rows_lan_up a11y
-trap cleanup EXIT
+trap atspi_lister_cleanup EXIT
 
 # The same units as tarvo-find lists them, before the program holds the port.
 ip netns exec "$NS_S" "$FIND" --json >"$WORK/find.json" || fail "tarvo-find found nothing"
@@ -188,6 +179,20 @@ xdotool windowfocus --sync "$(exact_windows '^About TARVO lister$' | head -n1)"
 xdotool key Escape
 wait_shown_gone '^About TARVO lister$' || fail "Escape did not close the About box"
 echo "About: a dialog, every control named, closed by Escape"
+
+# About chosen through its menu item's AT-SPI action: the box is read while it
+# is open, and its OK pressed through AT-SPI closes it.
+atspi_tree press --pid "$LISTER_PID" --role "menu item" --name 'About TARVO lister...' \
+    --then-role dialog --then-name 'About TARVO lister' --timeout 30 >"$WORK/about-atspi.json" ||
+    fail "the About box was not read after its menu item's AT-SPI action: $(cat "$WORK/about-atspi.json")"
+read_tree about-atspi-window
+check window "$WORK/about-atspi-window.json" dialog 'About TARVO lister'
+grep -qxF 'TARVO lister Version 1.0' <<<"$CHECKED" ||
+    fail "the About box's version line was not read (read: $CHECKED)"
+atspi_tree press --pid "$LISTER_PID" --role "push button" --name OK >/dev/null ||
+    fail "OK could not be pressed through AT-SPI"
+wait_shown_gone '^About TARVO lister$' || fail "OK pressed through AT-SPI did not close the About box"
+echo "About through AT-SPI's action: read while open ($(tr '\n' '|' <<<"$CHECKED")), closed through AT-SPI"
 
 # --- no unit: the not-found report -------------------------------------------------
 sim_stop

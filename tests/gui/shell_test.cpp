@@ -147,7 +147,9 @@ TEST_F(MainFrameTest, AboutCommandShowsTheAboutBox) {
     expectation.checked = &checked;
     wxCommandEvent about(wxEVT_MENU, wxids::kAppAbout);
     about.SetEventObject(m_frame);
-    wxTEST_DIALOG(m_frame->ProcessWindowEvent(about), expectation);
+    // The command runs from the main loop, after the event that chose it.
+    wxTEST_DIALOG((m_frame->ProcessWindowEvent(about), wxTheApp->ProcessPendingEvents()),
+                  expectation);
     EXPECT_TRUE(checked);
 }
 

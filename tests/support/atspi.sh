@@ -10,6 +10,7 @@
 #                      GTK's bridge behaves differently while no reader is
 #                      connected at all
 #   atspi_stop         ends them all
+#   atspi_require, atspi_lister_cleanup   for the network tests, see below
 #
 # The sockets are files, not abstract sockets, so a program started in
 # another network namespace (ip netns exec) reaches them too. Start the
@@ -25,6 +26,22 @@ ATSPI_LISTENER_PID=
 atspi_available() {
     command -v dbus-daemon >/dev/null && [ -x /usr/libexec/at-spi-bus-launcher ] &&
         "$ATSPI_READER" -c 'import pyatspi' 2>/dev/null
+}
+
+# For a network test: skips it (exit 77) where those packages are missing.
+atspi_require() {
+    atspi_available && return 0
+    echo "SKIP: at-spi2-core, dbus or python3-pyatspi is missing (scripts/deps.sh --test installs them)"
+    exit 77
+}
+
+# For a network test that ran the program on these buses (tests/e2e/lister.sh):
+# the program ends first, then the buses, then the rest.
+atspi_lister_cleanup() {
+    stop_pid "$LISTER_PID"
+    LISTER_PID=
+    atspi_stop
+    lister_cleanup
 }
 
 atspi_start() {
