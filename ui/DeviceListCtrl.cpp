@@ -1,6 +1,7 @@
 #include "ui/DeviceListCtrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include <wx/window.h>
@@ -98,20 +99,13 @@ bool CDeviceListCtrl::SetRowText(long row, int column, const wxString& text) {
     return true;
 }
 
-wxUIntPtr CDeviceListCtrl::GetRowData(long row) const {
-    return HasRow(row) ? m_rows[static_cast<std::size_t>(row)].data : 0;
+int CompareRows(const std::string& t1, const std::string& t2, bool descending) {
+    const int order = std::strcmp(t1.c_str(), t2.c_str());
+    const int sign = (order > 0) - (order < 0);
+    return descending ? -sign : sign;
 }
 
-bool CDeviceListCtrl::SetRowData(long row, wxUIntPtr data) {
-    if (!HasRow(row)) {
-        return false;
-    }
-    // Item data is 32 bits wide, as in the system's list.
-    m_rows[static_cast<std::size_t>(row)].data = static_cast<std::uint32_t>(data);
-    return true;
-}
-
-void CDeviceListCtrl::SortRows(wxListCtrlCompare compare, wxIntPtr sortParam) {
+void CDeviceListCtrl::SortRows(int column, bool descending) {
     const auto count = static_cast<std::size_t>(GetRowCount());
     // The selection and the focus belong to rows, not to positions: they move
     // with their rows, as in the system's own list.
@@ -121,13 +115,21 @@ void CDeviceListCtrl::SortRows(wxListCtrlCompare compare, wxIntPtr sortParam) {
     }
     const long focused = GetFocusedRow();
 
+    // The rows keep no texts: each is formed once here, not at every
+    // comparison, and the sort moves positions, not rows.
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        texts.push_back(GetRowTextUtf8(static_cast<long>(i), column));
+    }
     std::vector<int> from(count);
     std::iota(from.begin(), from.end(), 0);
     std::stable_sort(from.begin(), from.end(), [&](int a, int b) {
-        return compare(static_cast<wxIntPtr>(m_rows[static_cast<std::size_t>(a)].data),
-                       static_cast<wxIntPtr>(m_rows[static_cast<std::size_t>(b)].data),
-                       sortParam) < 0;
+        return CompareRows(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)],
+                           descending) < 0;
     });
+    texts.clear();
+    texts.shrink_to_fit();
     std::vector<Row> sorted;
     sorted.reserve(count);
     for (const int old : from) {

@@ -76,12 +76,10 @@ public:
     std::string GetRowTextUtf8(long row, int column) const;
     // Changes one text of an existing row; false for a row or column that does not exist.
     bool SetRowText(long row, int column, const wxString& text);
-    wxUIntPtr GetRowData(long row) const;
-    bool SetRowData(long row, wxUIntPtr data);
-    // Sorts the rows as the system list's own sort does: `compare` sees the
-    // rows' item data and `sortParam`. The order of rows that compare equal is
-    // kept, and the selection and the keyboard focus stay with their rows.
-    void SortRows(wxListCtrlCompare compare, wxIntPtr sortParam);
+    // Sorts the rows by their texts in `column` with CompareRows. Rows whose
+    // texts are equal keep their order, and the selection and the keyboard
+    // focus stay with their rows.
+    void SortRows(int column, bool descending);
 
     // --- selection and keyboard focus ---
     virtual bool IsRowSelected(long row) const = 0;
@@ -132,12 +130,11 @@ protected:
 
 private:
     static constexpr std::uint32_t kNoFixedTexts = 0xFFFFFFFFu;
-    // 24 bytes: the record's values, the item data, and where the row's fixed
-    // texts are kept when it has them.
+    // 24 bytes: the record's values and where the row's fixed texts are kept
+    // when it has them.
     struct Row {
         std::uint64_t mac = 0;
         std::uint32_t address = 0;
-        std::uint32_t data = 0;
         std::uint32_t fixedTexts = kNoFixedTexts;
         std::uint16_t version = 0;
         std::int8_t kind = kKindNone;
@@ -151,3 +148,9 @@ private:
     std::function<void(long, bool)> m_onRowClick;
     std::function<void(int)> m_onColumnClick;
 };
+
+// The order of two texts of the sorted column: negative when t1 comes first,
+// positive when t2 does, 0 when they are equal. Texts compare byte by byte, as
+// unsigned values (strcmp), so case counts and numbers are not read as
+// numbers; descending reverses the order.
+int CompareRows(const std::string& t1, const std::string& t2, bool descending);

@@ -60,8 +60,6 @@ public:
     // A message box owned by the view; iconIndex picks from the icon table.
     void ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId);
     void ShowError(unsigned int textId);
-    // Writes each row's position into bits 16..31 of its item data.
-    void PrepareSortKeys();
 
     // The clipboard the right click copies to; tests put a stand-in here.
     CClipboard* m_pClipboard = &SystemClipboard();
@@ -108,11 +106,3 @@ private:
     void QueueFind();
     bool m_bFindQueued = false;
 };
-
-// The list that is being sorted; set before each sort, never cleared.
-extern CDeviceListCtrl* g_pSortList;
-
-// The comparison for the list's sort: data1 and data2 are the two rows' item
-// data (positions in bits 16..31), sortParam the column in bits 0..15 and the
-// direction in bits 16..31 (0 ascending). Texts compare byte by byte.
-int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam);

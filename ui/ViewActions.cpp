@@ -3,11 +3,9 @@
 // copies its URL, a header click sorts.
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -17,8 +15,6 @@
 #include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
 #include "ui/Translate.h"
-
-CDeviceListCtrl* g_pSortList = nullptr;
 
 namespace {
 
@@ -37,75 +33,11 @@ constexpr long kIconStyles[] = {
 constexpr int kIconError = 3;
 constexpr int kIconInformation = 1;
 
-// The sorted column's texts by row position, taken before the sort starts:
-// the list moves its rows while it sorts, so reading them from the list then
-// would give each comparison the texts of whatever row stands there by now.
-// The rows keep no texts, so this also forms each text once rather than at
-// every comparison.
-struct SortTexts {
-    int column = -1;
-    std::vector<std::string> byPosition;
-};
-SortTexts g_sortTexts;
-
 std::string ListText(const CDeviceListCtrl& list, long item, int column) {
     return list.GetRowTextUtf8(item, column);
 }
 
-void TakeSortTexts(int column) {
-    g_sortTexts.column = column;
-    g_sortTexts.byPosition.clear();
-    if (g_pSortList == nullptr) {
-        return;
-    }
-    const long count = g_pSortList->GetRowCount();
-    g_sortTexts.byPosition.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-        g_sortTexts.byPosition.push_back(ListText(*g_pSortList, i, column));
-    }
-}
-
-void DropSortTexts() {
-    g_sortTexts.column = -1;
-    g_sortTexts.byPosition.clear();
-    g_sortTexts.byPosition.shrink_to_fit();
-}
-
-// The text at `position`; `scratch` holds it when it is not one taken before
-// the sort.
-const std::string& SortTextAt(std::uint16_t position, int column, std::string& scratch) {
-    if (column == g_sortTexts.column) {
-        if (position < g_sortTexts.byPosition.size()) {
-            return g_sortTexts.byPosition[position];
-        }
-        scratch.clear();
-        return scratch;
-    }
-    // Outside a sort the rows stay where they are.
-    scratch = g_pSortList != nullptr ? ListText(*g_pSortList, position, column) : std::string();
-    return scratch;
-}
-
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 }  // namespace
-
-int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
-    const auto p1 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data1) >> 16);
-    const auto p2 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data2) >> 16);
-    const auto param = static_cast<std::uint32_t>(sortParam);
-    const int column = static_cast<int>(param & 0xFFFF);
-    std::string scratch1;
-    std::string scratch2;
-    const std::string& t1 = SortTextAt(p1, column, scratch1);
-    const std::string& t2 = SortTextAt(p2, column, scratch2);
-    if ((param >> 16) != 0) {
-        return Sign(std::strcmp(t2.c_str(), t1.c_str()));
-    }
-    return Sign(std::strcmp(t1.c_str(), t2.c_str()));
-}
 
 void CTARVOlisterView::BindListActions() {
     m_listDevices->SetColumnClickHandler([this](int column) { OnColumnClickDeviceList(column); });
@@ -212,16 +144,6 @@ void CTARVOlisterView::ShowError(unsigned int textId) {
     ShowMessage(kIconError, res::IDS_ERROR, textId);
 }
 
-void CTARVOlisterView::PrepareSortKeys() {
-    for (long i = 0; i < m_listDevices->GetRowCount(); ++i) {
-        const auto data = static_cast<std::uint32_t>(m_listDevices->GetRowData(i));
-        const std::uint32_t keyed = (data & 0xFFFFu) | (static_cast<std::uint32_t>(i) << 16);
-        if (!m_listDevices->SetRowData(i, keyed)) {
-            break;
-        }
-    }
-}
-
 void CTARVOlisterView::OnColumnClickDeviceList(int column) {
     // A click beside the last header names no column.
     if (column < 0) {
@@ -232,12 +154,7 @@ void CTARVOlisterView::OnColumnClickDeviceList(int column) {
     if (sortColumn == m_nSortColumn) {
         direction = static_cast<std::uint16_t>(1 - m_nSortDescending);
     }
-    PrepareSortKeys();
-    g_pSortList = m_listDevices;
-    TakeSortTexts(sortColumn);
-    m_listDevices->SortRows(&CompareRows,
-                            static_cast<wxIntPtr>((std::uint32_t{direction} << 16) | sortColumn));
-    DropSortTexts();
+    m_listDevices->SortRows(sortColumn, direction != 0);
     m_nSortColumn = sortColumn;
     m_nSortDescending = direction;
     // Sorting an empty list changes nothing visible; the column and direction

@@ -123,7 +123,6 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
                                   [&](const Row& w) { return w[1] == rows[i][1]; });
         ASSERT_NE(match, want.end()) << rows[i][1];
         EXPECT_EQ(rows[i], *match);
-        EXPECT_EQ(m_view->m_listDevices->GetRowData(static_cast<long>(i)), 0);
     }
     // The wait cursor shows while the rows are made, and only then.
     EXPECT_EQ(m_busyAtInsert, std::vector<bool>({true}));
