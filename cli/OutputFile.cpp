@@ -72,13 +72,16 @@ bool CanReplaceFile(const std::string& path, std::string& reason) {
     return platform::CanCreateIn(FolderOf(file).string(), reason);
 }
 
-bool ReplaceFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+bool ReplaceFile(const fs::path& path, const std::function<void(std::ostream&)>& write,
                  std::string& reason) {
     const fs::path file = FinalPath(path);
     // Hidden, and without the file's own ending, so that a reader that takes
     // every "*.prom" of the folder never takes it; the same name each time, so
     // that one left by a crash is written over by the next run.
-    const fs::path temporary = FolderOf(file) / ("." + file.filename().string() + ".tmp");
+    fs::path name = ".";
+    name += file.filename();
+    name += ".tmp";
+    const fs::path temporary = FolderOf(file) / name;
     std::error_code ignored;
     {
         errno = 0;

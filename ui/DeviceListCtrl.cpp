@@ -55,6 +55,18 @@ void CDeviceListCtrl::ClearRows() {
     RowsChanged(Change::kCleared, 0);
 }
 
+DeviceInfo CDeviceListCtrl::GetRowUnit(long row) const {
+    DeviceInfo info;
+    if (HasRow(row)) {
+        const Row& r = m_rows[static_cast<std::size_t>(row)];
+        info.kind = static_cast<DeviceKind>(r.kind);
+        info.mac = r.mac;
+        info.address = r.address;
+        info.version = r.version;
+    }
+    return info;
+}
+
 std::string CDeviceListCtrl::GetRowTextUtf8(long row, int column) const {
     if (!HasRow(row) || column < 0 || column >= kColumns) {
         return {};
@@ -63,12 +75,7 @@ std::string CDeviceListCtrl::GetRowTextUtf8(long row, int column) const {
     if (r.fixedTexts != kNoFixedTexts) {
         return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)].utf8_string();
     }
-    DeviceInfo info;
-    info.kind = static_cast<DeviceKind>(r.kind);
-    info.mac = r.mac;
-    info.address = r.address;
-    info.version = r.version;
-    return discovery::RowText(info, column);
+    return discovery::RowText(GetRowUnit(row), column);
 }
 
 wxString CDeviceListCtrl::GetRowText(long row, int column) const {

@@ -74,6 +74,9 @@ public:
     // The row's text in a column; empty for a row or column that does not exist.
     wxString GetRowText(long row, int column) const;
     std::string GetRowTextUtf8(long row, int column) const;
+    // The unit a row was made from; one of kind kKindNone for a row that does
+    // not exist.
+    DeviceInfo GetRowUnit(long row) const;
     // Changes one text of an existing row; false for a row or column that does not exist.
     bool SetRowText(long row, int column, const wxString& text);
     // Sorts the rows by their texts in `column` with CompareRows. Rows whose

@@ -1,6 +1,6 @@
 // What the rows of the device list are for: a left click or Enter opens the
 // unit's page in the browser, a right click, the context-menu key or Shift+F10
-// copies its URL, a header click sorts.
+// copies its URL, Ctrl+C copies the selected rows, a header click sorts.
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -70,6 +70,10 @@ void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
     // Shift+F10 is the menu key's stand-in on keyboards without one.
     const bool copy = ((key == WXK_MENU || key == WXK_WINDOWS_MENU) && !event.HasAnyModifiers()) ||
                       (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    if ((key == 'C' || key == 'c') && event.GetModifiers() == wxMOD_CONTROL) {
+        CopySelectedRows();
+        return;
+    }
     if (!open && !copy) {
         event.Skip();
         return;
@@ -104,12 +108,12 @@ void CTARVOlisterView::OnRClickDeviceList(long item) {
     CopyUrlToClipboard(static_cast<int>(item), kUrlColumn);
 }
 
-void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
+bool CTARVOlisterView::PutOnClipboard(const std::string& text) {
     CClipboard& clipboard = *m_pClipboard;
     for (int failures = 0; !clipboard.Open(*this);) {
         if (++failures == kClipboardAttempts) {
             ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
-            return;
+            return false;
         }
         // Not wxMilliSleep: a child process ending would cut its pause short.
         std::this_thread::sleep_for(kClipboardRetry);
@@ -119,20 +123,58 @@ void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
         // program from it for as long as the box waits for the user.
         clipboard.Close();
         ShowError(res::IDS_CLIPBOARD_NOT_CLEARED);
-        return;
+        return false;
     }
-    const bool placed = clipboard.SetText(ListText(*m_listDevices, item, subItem));
+    const bool placed = clipboard.SetText(text);
     clipboard.Close();
     if (!placed) {
         // Nothing was copied, so "Copied" would be untrue.
         ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
+        return false;
+    }
+    return true;
+}
+
+void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
+    if (PutOnClipboard(ListText(*m_listDevices, item, subItem))) {
+        ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_URL_COPIED);
+    }
+}
+
+std::string CTARVOlisterView::SelectedRowsText() const {
+    std::string text;
+    const long count = m_listDevices->GetRowCount();
+    for (long row = 0; row < count; ++row) {
+        if (!m_listDevices->IsRowSelected(row)) {
+            continue;
+        }
+        for (int column = 0; column < CDeviceListCtrl::kColumns; ++column) {
+            if (column > 0) {
+                text += '\t';
+            }
+            text += m_listDevices->GetRowTextUtf8(row, column);
+        }
+        text += kClipboardLineEnd;
+    }
+    return text;
+}
+
+void CTARVOlisterView::CopySelectedRows() {
+    const std::string text = SelectedRowsText();
+    // No row selected: nothing to copy, as with a click below the last row.
+    if (text.empty()) {
         return;
     }
-    ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_URL_COPIED);
+    if (PutOnClipboard(text)) {
+        ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_ROWS_COPIED);
+    }
 }
 
 void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId) {
-    const wxString text = ui::TrRes(textId);
+    ShowMessage(iconIndex, captionId, ui::TrRes(textId));
+}
+
+void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, const wxString& text) {
     const wxString caption = ui::TrRes(captionId);
     const bool known = iconIndex >= 0 && iconIndex < static_cast<int>(std::size(kIconStyles));
     const long icon = known ? kIconStyles[iconIndex] : wxICON_NONE;
@@ -142,6 +184,10 @@ void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, unsign
 
 void CTARVOlisterView::ShowError(unsigned int textId) {
     ShowMessage(kIconError, res::IDS_ERROR, textId);
+}
+
+void CTARVOlisterView::ShowError(const wxString& text) {
+    ShowMessage(kIconError, res::IDS_ERROR, text);
 }
 
 void CTARVOlisterView::OnColumnClickDeviceList(int column) {

@@ -21,6 +21,7 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "ClipboardTestSupport.h"
 #include "GuiTestSupport.h"
 #include "discovery/DisplayText.h"
 #include "res/Resources.h"
@@ -207,25 +208,6 @@ struct FakeClipboard : CClipboard {
         isOpen = false;
     }
 };
-
-// Reads the clipboard from outside the program, while the program serves it.
-std::string ReadClipboardWithXclip() {
-    std::atomic<bool> done{false};
-    std::string text;
-    std::thread reader([&] {
-        if (FILE* p = popen("timeout 5 xclip -o -selection clipboard", "r")) {
-            char buf[512];
-            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) {
-                text.append(buf, n);
-            }
-            pclose(p);
-        }
-        done = true;
-    });
-    WaitUntil([&] { return done.load(); }, 8000);
-    reader.join();
-    return text;
-}
 
 class RowActionsTest : public MainFrameTest {
 protected:
