@@ -8,8 +8,6 @@
 
 #include "discovery/ResultRows.h"
 
-wxDEFINE_EVENT(EVT_DEVICE_ROWS_ADDED, wxCommandEvent);
-
 void CDeviceListCtrl::AppendUnits(const std::vector<DeviceInfo>& units) {
     const long first = GetRowCount();
     m_rows.reserve(m_rows.size() + units.size());
@@ -22,34 +20,13 @@ void CDeviceListCtrl::AppendUnits(const std::vector<DeviceInfo>& units) {
         m_rows.push_back(row);
     }
     if (!units.empty()) {
-        Added(first);
+        RowsChanged(Change::kAppended, first);
     }
-}
-
-long CDeviceListCtrl::AppendRow(const RowTexts& texts) {
-    Row row;
-    row.fixedTexts = static_cast<std::uint32_t>(m_fixedTexts.size());
-    m_fixedTexts.push_back(texts);
-    m_rows.push_back(row);
-    const long index = GetRowCount() - 1;
-    Added(index);
-    return index;
-}
-
-void CDeviceListCtrl::Added(long first) {
-    RowsChanged(Change::kAppended, first);
-    wxCommandEvent added(EVT_DEVICE_ROWS_ADDED, Window().GetId());
-    added.SetEventObject(&Window());
-    added.SetInt(static_cast<int>(first));
-    added.SetExtraLong(GetRowCount() - first);
-    Window().GetEventHandler()->ProcessEvent(added);
 }
 
 void CDeviceListCtrl::ClearRows() {
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_fixedTexts.clear();
-    m_fixedTexts.shrink_to_fit();
     // Rows that come next stand unsorted, so no arrow may claim otherwise.
     RemoveSortArrow();
     RowsChanged(Change::kCleared, 0);
@@ -71,39 +48,11 @@ std::string CDeviceListCtrl::GetRowTextUtf8(long row, int column) const {
     if (!HasRow(row) || column < 0 || column >= kColumns) {
         return {};
     }
-    const Row& r = m_rows[static_cast<std::size_t>(row)];
-    if (r.fixedTexts != kNoFixedTexts) {
-        return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)].utf8_string();
-    }
     return discovery::RowText(GetRowUnit(row), column);
 }
 
 wxString CDeviceListCtrl::GetRowText(long row, int column) const {
-    if (HasRow(row) && column >= 0 && column < kColumns) {
-        const Row& r = m_rows[static_cast<std::size_t>(row)];
-        if (r.fixedTexts != kNoFixedTexts) {
-            return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)];
-        }
-    }
     return wxString::FromUTF8(GetRowTextUtf8(row, column));
-}
-
-bool CDeviceListCtrl::SetRowText(long row, int column, const wxString& text) {
-    if (!HasRow(row) || column < 0 || column >= kColumns) {
-        return false;
-    }
-    Row& r = m_rows[static_cast<std::size_t>(row)];
-    if (r.fixedTexts == kNoFixedTexts) {
-        RowTexts texts;
-        for (int col = 0; col < kColumns; ++col) {
-            texts[static_cast<std::size_t>(col)] = GetRowText(row, col);
-        }
-        r.fixedTexts = static_cast<std::uint32_t>(m_fixedTexts.size());
-        m_fixedTexts.push_back(texts);
-    }
-    m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)] = text;
-    RowsChanged(Change::kTexts, row);
-    return true;
 }
 
 int CompareRows(const std::string& t1, const std::string& t2, bool descending) {

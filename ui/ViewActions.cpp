@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include "res/Resources.h"
+#include "ui/Browser.h"
 #include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
 #include "ui/Translate.h"
@@ -91,14 +92,9 @@ void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
 
 void CTARVOlisterView::OnClickDeviceList(long item) {
     const std::string url = ListText(*m_listDevices, item, kUrlColumn);
-    if (url.empty()) {
-        return;
+    if (!url.empty()) {
+        ui::OpenInBrowser(url);
     }
-    // The browser is started with the URL as one argument, never through a
-    // shell. Whether it starts is not shown: wx would report a failure in a
-    // dialog of its own.
-    wxLogNull quiet;
-    wxLaunchDefaultBrowser(wxString::FromUTF8(url));
 }
 
 void CTARVOlisterView::OnRClickDeviceList(long item) {

@@ -68,7 +68,7 @@ TEST_F(MainFrameTest, CaptionIsTheTitleAloneAlsoAfterAFileIsDropped) {
     EXPECT_EQ(m_frame->GetToolBar(), nullptr);
     EXPECT_EQ(m_frame->GetStatusBar(), nullptr);
 
-    m_view->m_listDevices->AppendRow({"row", "", "", ""});
+    m_view->m_listDevices->AppendUnits({Unit(kKind57L, 1, 0x0AC90101, 0x0100)});
     // The event owns the array and deletes it.
     auto* files = new wxString[1]{"/tmp/units.txt"};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
