@@ -205,6 +205,12 @@ TEST_F(RowsOutTest, SaveWritesTheFindersCsvAndJsonInTheListsOrder) {
         EXPECT_TRUE(m_view->SaveList(file.string(), c.type));
         EXPECT_EQ(ReadFile(file), FinderOutput(listed, c.format));
     }
+    // The JSON against the schema tarvo-find's JSON keeps to.
+    const std::string check =
+        std::string("python3 " TARVO_SOURCE_DIR "/tests/e2e/check_json_schema.py " TARVO_SOURCE_DIR
+                    "/docs json ") +
+        (m_dir / "units.json").string();
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
     // Nothing is left beside the files.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(m_dir)) {
