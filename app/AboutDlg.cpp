@@ -51,7 +51,8 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     // The version line takes its text literally: no mnemonic processing.
     auto* version = new wxStaticText(this, wxID_ANY, wxEmptyString, du(40, 10), duSize(131, 8),
                                      wxST_NO_AUTORESIZE);
-    version->SetLabelText(_("TARVO lister Version 1.0"));
+    // TRANSLATORS: %s is the version number, such as 1.0.
+    version->SetLabelText(wxString::Format(_("TARVO lister Version %s"), TARVO_SHOWN_VERSION));
     auto* line2 = new wxStaticText(this, wxID_ANY, _("Finds TARVO units on the local networks."),
                                    du(40, 26), duSize(202, 8), wxST_NO_AUTORESIZE);
 

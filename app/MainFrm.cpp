@@ -25,6 +25,8 @@ wxMenuBar* CreateMainMenu() {
     auto* file = new wxMenu;
     file->Append(wxids::FromResource(res::ID_FILE_FIND), _("F&ind"),
                  ui::TrCommandHelp(res::ID_FILE_FIND));
+    file->Append(wxids::FromResource(res::ID_FILE_SAVE_LIST), _("Save List &As..."),
+                 ui::TrCommandHelp(res::ID_FILE_SAVE_LIST));
     file->Append(wxids::FromResource(res::ID_APP_EXIT), _("E&xit"));
 
     auto* help = new wxMenu;
@@ -48,6 +50,11 @@ CMainFrame::CMainFrame(CDataManage& store)
 
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxids::FromResource(res::ID_APP_EXIT));
     Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
+    // An empty list has nothing to save.
+    Bind(
+        wxEVT_UPDATE_UI,
+        [this](wxUpdateUIEvent& event) { event.Enable(m_pView->m_listDevices->GetRowCount() > 0); },
+        wxids::FromResource(res::ID_FILE_SAVE_LIST));
 }
 
 void CMainFrame::InitialUpdateFrame() {

@@ -1,13 +1,20 @@
-// The desktop list with many units: filling it from the store, and sorting it
-// by each column through the header-click handler. Needs an X display (Xvfb).
+// The desktop list with many units: filling it from the store, sorting it by
+// each column through the header-click handler, and at the 65,536 units a
+// search can list, selecting every row, copying them (Ctrl+C up to its box)
+// and saving them (Save List As after its dialog). Needs an X display (Xvfb).
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/log.h>
 
 #include "app/MainFrm.h"
 #include "app/TARVOlisterApp.h"
+#include "ui/Clipboard.h"
 #include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
 
@@ -54,6 +61,78 @@ void BM_ListSort(benchmark::State& state) {
     state.counters["rows"] = g_view->m_listDevices->GetRowCount();
 }
 BENCHMARK(BM_ListSort)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kMostUnits = 65536;
+
+void ListUnits(int units) {
+    FillStore(g_view->GetStore(), units);
+    g_view->m_listDevices->ClearRows();
+    g_view->ListStoreRows();
+}
+
+void SelectAll() {
+    CDeviceListCtrl& list = *g_view->m_listDevices;
+    for (long row = 0; row < list.GetRowCount(); ++row) {
+        list.SelectRow(row, true);
+    }
+}
+
+void BM_SelectAllRows(benchmark::State& state) {
+    ListUnits(kMostUnits);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (long row = 0; row < g_view->m_listDevices->GetRowCount(); ++row) {
+            g_view->m_listDevices->SelectRow(row, false);
+        }
+        state.ResumeTiming();
+        SelectAll();
+        g_view->m_listDevices->Window().Update();
+    }
+    state.counters["rows"] = g_view->m_listDevices->GetRowCount();
+}
+BENCHMARK(BM_SelectAllRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Ctrl+C with every row selected, up to the box that says it is done: the
+// rows' text made and handed to the system's clipboard.
+void BM_CopyAllRows(benchmark::State& state) {
+    ListUnits(kMostUnits);
+    SelectAll();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = g_view->SelectedRowsText();
+        CClipboard& clipboard = SystemClipboard();
+        clipboard.Open(*g_view);
+        clipboard.Empty();
+        clipboard.SetText(text);
+        clipboard.Close();
+        bytes = text.size();
+    }
+    state.counters["rows"] = g_view->m_listDevices->GetRowCount();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_CopyAllRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Save List As once the file is chosen: every row written and renamed into place.
+void BM_SaveList(benchmark::State& state) {
+    ListUnits(kMostUnits);
+    const auto type = state.range(0) == 0 ? CTARVOlisterView::ListFileType::kCsv
+                                          : CTARVOlisterView::ListFileType::kJson;
+    const wxString path = wxFileName::CreateTempFileName("tarvo-bench-save");
+    for (auto _ : state) {
+        if (!g_view->SaveList(path, type)) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
+    state.counters["rows"] = g_view->m_listDevices->GetRowCount();
+    state.counters["bytes"] = static_cast<double>(wxFileName::GetSize(path).GetValue());
+    wxRemoveFile(path);
+}
+BENCHMARK(BM_SaveList)
+    ->ArgName("json")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 class CBenchApp : public CTARVOlisterApp {
 public:

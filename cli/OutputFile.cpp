@@ -72,7 +72,7 @@ bool CanReplaceFile(const std::string& path, std::string& reason) {
     return platform::CanCreateIn(FolderOf(file).string(), reason);
 }
 
-bool ReplaceFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+bool ReplaceFile(const fs::path& path, const std::function<void(std::ostream&)>& write,
                  std::string& reason) {
     const fs::path file = FinalPath(path);
     // Hidden, and without the file's own ending, so that a reader that takes

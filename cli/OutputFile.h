@@ -27,7 +27,7 @@ bool CanReplaceFile(const std::string& path, std::string& reason);
 // reaches, then renames it over that file, so that a reader never sees half a
 // file. On a failure the temporary file is removed again, the old file stays
 // as it was, and the reason is told.
-bool ReplaceFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+bool ReplaceFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
                  std::string& reason);
 
 }  // namespace findcli

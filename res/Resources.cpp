@@ -46,9 +46,15 @@ constexpr StringEntry kStringTable[] = {
     {155, "TARVO-57L"},
     {156, N_("URL is copied to the clipboard.")},
     {157, N_("Copied")},
+    {160, N_("The selected rows are copied to the clipboard.")},
+    // TRANSLATORS: the system's reason follows on a line of its own.
+    {161, N_("Cannot save the list.")},
     // TRANSLATORS: the menu command's help text, then after the line break the
     // short name of the command.
     {32771, N_("Find TARVO-G20A and TARVO-57L.\nFind")},
+    // TRANSLATORS: the menu command's help text, then after the line break the
+    // short name of the command.
+    {32772, N_("Save the list's rows to a file, as CSV or JSON.\nSave List")},
     {57344, "TARVOlister"},
 };
 

@@ -38,6 +38,7 @@ inline constexpr unsigned int IDC_ABOUT_OK = 1;
 
 // Commands.
 inline constexpr unsigned int ID_FILE_FIND = 32771;
+inline constexpr unsigned int ID_FILE_SAVE_LIST = 32772;
 inline constexpr unsigned int ID_FILE_NEW = 57600;
 inline constexpr unsigned int ID_FILE_OPEN = 57601;
 inline constexpr unsigned int ID_APP_ABOUT = 57664;
@@ -70,6 +71,8 @@ inline constexpr unsigned int IDS_MODEL_G20A = 154;
 inline constexpr unsigned int IDS_MODEL_57L = 155;
 inline constexpr unsigned int IDS_URL_COPIED = 156;
 inline constexpr unsigned int IDS_COPIED = 157;
+inline constexpr unsigned int IDS_ROWS_COPIED = 160;
+inline constexpr unsigned int IDS_SAVE_FAILED = 161;
 inline constexpr unsigned int IDS_APP_TITLE = 57344;
 
 // The text of a string resource, byte for byte; empty for a number the table

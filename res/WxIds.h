@@ -12,6 +12,7 @@ namespace wxids {
 inline constexpr int kFileFind = wxID_HIGHEST + 1;
 inline constexpr int kAppExit = wxID_HIGHEST + 2;
 inline constexpr int kAppAbout = wxID_HIGHEST + 3;
+inline constexpr int kFileSaveList = wxID_HIGHEST + 4;
 
 // The wx id that stands for a command or control number of the resource table.
 // Control numbers are small and are used as they are.
@@ -19,6 +20,8 @@ constexpr int FromResource(unsigned int id) {
     switch (id) {
         case res::ID_FILE_FIND:
             return kFileFind;
+        case res::ID_FILE_SAVE_LIST:
+            return kFileSaveList;
         case res::ID_APP_EXIT:
             return kAppExit;
         case res::ID_APP_ABOUT:

@@ -22,6 +22,10 @@ public:
     virtual void Close() = 0;
 };
 
+// What ends each line of a text of several lines on this system's clipboard:
+// "\r\n" on Windows, where programs that paste text expect it, "\n" on X.
+extern const char* const kClipboardLineEnd;
+
 // The system's clipboard; one for the process. On X it is the toolkit's; on
 // Windows the system's own Win32 clipboard, whose calls behave as the view
 // expects (see Clipboard_msw.cpp).

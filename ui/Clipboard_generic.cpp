@@ -45,6 +45,8 @@ CWxClipboard& WxClipboard() {
 
 }  // namespace
 
+const char* const kClipboardLineEnd = "\n";
+
 CClipboard& SystemClipboard() {
     return WxClipboard();
 }

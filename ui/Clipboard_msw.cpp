@@ -55,6 +55,8 @@ public:
 
 }  // namespace
 
+const char* const kClipboardLineEnd = "\r\n";
+
 CClipboard& SystemClipboard() {
     static CWin32Clipboard clipboard;
     return clipboard;

@@ -1,13 +1,12 @@
 #include "ui/DeviceListCtrl.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include <wx/window.h>
 
 #include "discovery/ResultRows.h"
-
-wxDEFINE_EVENT(EVT_DEVICE_ROWS_ADDED, wxCommandEvent);
 
 void CDeviceListCtrl::AppendUnits(const std::vector<DeviceInfo>& units) {
     const long first = GetRowCount();
@@ -21,97 +20,48 @@ void CDeviceListCtrl::AppendUnits(const std::vector<DeviceInfo>& units) {
         m_rows.push_back(row);
     }
     if (!units.empty()) {
-        Added(first);
+        RowsChanged(Change::kAppended, first);
     }
-}
-
-long CDeviceListCtrl::AppendRow(const RowTexts& texts) {
-    Row row;
-    row.fixedTexts = static_cast<std::uint32_t>(m_fixedTexts.size());
-    m_fixedTexts.push_back(texts);
-    m_rows.push_back(row);
-    const long index = GetRowCount() - 1;
-    Added(index);
-    return index;
-}
-
-void CDeviceListCtrl::Added(long first) {
-    RowsChanged(Change::kAppended, first);
-    wxCommandEvent added(EVT_DEVICE_ROWS_ADDED, Window().GetId());
-    added.SetEventObject(&Window());
-    added.SetInt(static_cast<int>(first));
-    added.SetExtraLong(GetRowCount() - first);
-    Window().GetEventHandler()->ProcessEvent(added);
 }
 
 void CDeviceListCtrl::ClearRows() {
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_fixedTexts.clear();
-    m_fixedTexts.shrink_to_fit();
     // Rows that come next stand unsorted, so no arrow may claim otherwise.
     RemoveSortArrow();
     RowsChanged(Change::kCleared, 0);
+}
+
+DeviceInfo CDeviceListCtrl::GetRowUnit(long row) const {
+    DeviceInfo info;
+    if (HasRow(row)) {
+        const Row& r = m_rows[static_cast<std::size_t>(row)];
+        info.kind = static_cast<DeviceKind>(r.kind);
+        info.mac = r.mac;
+        info.address = r.address;
+        info.version = r.version;
+    }
+    return info;
 }
 
 std::string CDeviceListCtrl::GetRowTextUtf8(long row, int column) const {
     if (!HasRow(row) || column < 0 || column >= kColumns) {
         return {};
     }
-    const Row& r = m_rows[static_cast<std::size_t>(row)];
-    if (r.fixedTexts != kNoFixedTexts) {
-        return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)].utf8_string();
-    }
-    DeviceInfo info;
-    info.kind = static_cast<DeviceKind>(r.kind);
-    info.mac = r.mac;
-    info.address = r.address;
-    info.version = r.version;
-    return discovery::RowText(info, column);
+    return discovery::RowText(GetRowUnit(row), column);
 }
 
 wxString CDeviceListCtrl::GetRowText(long row, int column) const {
-    if (HasRow(row) && column >= 0 && column < kColumns) {
-        const Row& r = m_rows[static_cast<std::size_t>(row)];
-        if (r.fixedTexts != kNoFixedTexts) {
-            return m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)];
-        }
-    }
     return wxString::FromUTF8(GetRowTextUtf8(row, column));
 }
 
-bool CDeviceListCtrl::SetRowText(long row, int column, const wxString& text) {
-    if (!HasRow(row) || column < 0 || column >= kColumns) {
-        return false;
-    }
-    Row& r = m_rows[static_cast<std::size_t>(row)];
-    if (r.fixedTexts == kNoFixedTexts) {
-        RowTexts texts;
-        for (int col = 0; col < kColumns; ++col) {
-            texts[static_cast<std::size_t>(col)] = GetRowText(row, col);
-        }
-        r.fixedTexts = static_cast<std::uint32_t>(m_fixedTexts.size());
-        m_fixedTexts.push_back(texts);
-    }
-    m_fixedTexts[r.fixedTexts][static_cast<std::size_t>(column)] = text;
-    RowsChanged(Change::kTexts, row);
-    return true;
+int CompareRows(const std::string& t1, const std::string& t2, bool descending) {
+    const int order = std::strcmp(t1.c_str(), t2.c_str());
+    const int sign = (order > 0) - (order < 0);
+    return descending ? -sign : sign;
 }
 
-wxUIntPtr CDeviceListCtrl::GetRowData(long row) const {
-    return HasRow(row) ? m_rows[static_cast<std::size_t>(row)].data : 0;
-}
-
-bool CDeviceListCtrl::SetRowData(long row, wxUIntPtr data) {
-    if (!HasRow(row)) {
-        return false;
-    }
-    // Item data is 32 bits wide, as in the system's list.
-    m_rows[static_cast<std::size_t>(row)].data = static_cast<std::uint32_t>(data);
-    return true;
-}
-
-void CDeviceListCtrl::SortRows(wxListCtrlCompare compare, wxIntPtr sortParam) {
+void CDeviceListCtrl::SortRows(int column, bool descending) {
     const auto count = static_cast<std::size_t>(GetRowCount());
     // The selection and the focus belong to rows, not to positions: they move
     // with their rows, as in the system's own list.
@@ -121,13 +71,21 @@ void CDeviceListCtrl::SortRows(wxListCtrlCompare compare, wxIntPtr sortParam) {
     }
     const long focused = GetFocusedRow();
 
+    // The rows keep no texts: each is formed once here, not at every
+    // comparison, and the sort moves positions, not rows.
+    std::vector<std::string> texts;
+    texts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        texts.push_back(GetRowTextUtf8(static_cast<long>(i), column));
+    }
     std::vector<int> from(count);
     std::iota(from.begin(), from.end(), 0);
     std::stable_sort(from.begin(), from.end(), [&](int a, int b) {
-        return compare(static_cast<wxIntPtr>(m_rows[static_cast<std::size_t>(a)].data),
-                       static_cast<wxIntPtr>(m_rows[static_cast<std::size_t>(b)].data),
-                       sortParam) < 0;
+        return CompareRows(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)],
+                           descending) < 0;
     });
+    texts.clear();
+    texts.shrink_to_fit();
     std::vector<Row> sorted;
     sorted.reserve(count);
     for (const int old : from) {

@@ -1,10 +1,10 @@
 // The device list: the rows of a search, and the system's own list control
 // that shows them.
 //
-// A row keeps the record it was made from and its item data, not its texts:
-// the texts are formed when something asks for them (the control drawing the
-// rows on screen, a screen reader reading a cell, a sort), so a list of 65,536
-// units costs a few bytes a row. The control only learns how many rows there
+// A row keeps the record it was made from, not its texts: the texts are
+// formed when something asks for them (the control drawing the rows on
+// screen, a screen reader reading a cell, a sort, a copy, a save), so a list
+// of 65,536 units costs a few bytes a row. The control only learns how many rows there
 // are and asks for the texts of those it shows.
 //
 // The control is the system's own, so that assistive technology reads it as a
@@ -29,14 +29,9 @@
 
 class wxWindow;
 
-// Sent by the list's window after rows were appended (event's int: the first
-// new row; extra long: how many).
-wxDECLARE_EVENT(EVT_DEVICE_ROWS_ADDED, wxCommandEvent);
-
 class CDeviceListCtrl {
 public:
     static constexpr int kColumns = 4;
-    using RowTexts = std::array<wxString, kColumns>;
 
     // The list control of this system, a child window of `parent`, in report
     // form with several rows selectable and no sorting of its own.
@@ -63,25 +58,22 @@ public:
     virtual void SetAccessibleName(const wxString& name) = 0;
 
     // --- rows ---
-    // Appends one row per record, each with item data 0; the texts are the
-    // record's as the result rows form them.
+    // Appends one row per record; the texts are the record's as the result
+    // rows form them.
     void AppendUnits(const std::vector<DeviceInfo>& units);
-    // Appends a row of fixed texts with item data 0 and returns its index.
-    long AppendRow(const RowTexts& texts);
     // Deletes every row and the sort arrow.
     void ClearRows();
     long GetRowCount() const { return static_cast<long>(m_rows.size()); }
     // The row's text in a column; empty for a row or column that does not exist.
     wxString GetRowText(long row, int column) const;
     std::string GetRowTextUtf8(long row, int column) const;
-    // Changes one text of an existing row; false for a row or column that does not exist.
-    bool SetRowText(long row, int column, const wxString& text);
-    wxUIntPtr GetRowData(long row) const;
-    bool SetRowData(long row, wxUIntPtr data);
-    // Sorts the rows as the system list's own sort does: `compare` sees the
-    // rows' item data and `sortParam`. The order of rows that compare equal is
-    // kept, and the selection and the keyboard focus stay with their rows.
-    void SortRows(wxListCtrlCompare compare, wxIntPtr sortParam);
+    // The unit a row was made from; one of kind kKindNone for a row that does
+    // not exist.
+    DeviceInfo GetRowUnit(long row) const;
+    // Sorts the rows by their texts in `column` with CompareRows. Rows whose
+    // texts are equal keep their order, and the selection and the keyboard
+    // focus stay with their rows.
+    void SortRows(int column, bool descending);
 
     // --- selection and keyboard focus ---
     virtual bool IsRowSelected(long row) const = 0;
@@ -130,7 +122,6 @@ protected:
     enum class Change {
         kAppended,   // rows were added at the end
         kCleared,    // every row went
-        kTexts,      // texts of one row changed
         kReordered,  // the same rows in another order (see ReorderedFrom)
     };
     // Tells the control; `row` is the first appended or the changed row.
@@ -143,22 +134,16 @@ protected:
     void NotifyColumnClick(int column) const;
 
 private:
-    static constexpr std::uint32_t kNoFixedTexts = 0xFFFFFFFFu;
-    // 24 bytes: the record's values, the item data, and where the row's fixed
-    // texts are kept when it has them.
+    // 16 bytes: the record's values.
     struct Row {
         std::uint64_t mac = 0;
         std::uint32_t address = 0;
-        std::uint32_t data = 0;
-        std::uint32_t fixedTexts = kNoFixedTexts;
         std::uint16_t version = 0;
         std::int8_t kind = kKindNone;
     };
     bool HasRow(long row) const { return row >= 0 && row < GetRowCount(); }
-    void Added(long first);
 
     std::vector<Row> m_rows;
-    std::vector<RowTexts> m_fixedTexts;
     std::vector<int> m_reorderedFrom;
     // What type-ahead has gathered, in lower case, and when the last key came.
     std::string m_typed;
@@ -166,3 +151,9 @@ private:
     std::function<void(long, bool)> m_onRowClick;
     std::function<void(int)> m_onColumnClick;
 };
+
+// The order of two texts of the sorted column: negative when t1 comes first,
+// positive when t2 does, 0 when they are equal. Texts compare byte by byte, as
+// unsigned values (strcmp), so case counts and numbers are not read as
+// numbers; descending reverses the order.
+int CompareRows(const std::string& t1, const std::string& t2, bool descending);

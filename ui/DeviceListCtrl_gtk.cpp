@@ -254,9 +254,6 @@ protected:
             case Change::kCleared:
                 m_model->Reset(0);
                 break;
-            case Change::kTexts:
-                m_model->RowChanged(static_cast<unsigned int>(row));
-                break;
             case Change::kReordered:
                 Reordered();
                 break;

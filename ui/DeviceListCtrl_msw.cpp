@@ -140,11 +140,7 @@ protected:
         return GetRowText(item, static_cast<int>(column));
     }
 
-    void RowsChanged(Change change, long row) override {
-        if (change == Change::kTexts) {
-            RefreshItem(row);
-            return;
-        }
+    void RowsChanged(Change /*change*/, long /*row*/) override {
         // Rows appended one by one (a search lists them in a loop) cost only this.
         if (GetItemCount() != GetRowCount()) {
             SetItemCount(GetRowCount());

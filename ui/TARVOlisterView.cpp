@@ -82,6 +82,9 @@ CTARVOlisterView::CTARVOlisterView(wxWindow* parent, CDataManage& store)
         wxids::FromResource(res::ID_FILE_FIND));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { QueueFind(); }, wxids::FromResource(res::IDC_FIND));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { OnSaveList(); },
+        wxids::FromResource(res::ID_FILE_SAVE_LIST));
     Bind(wxEVT_SIZE, &CTARVOlisterView::OnSizeEvent, this);
     Bind(wxEVT_DPI_CHANGED, &CTARVOlisterView::OnDpiChangedEvent, this);
     // Clicks on rows and on column headers.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <wx/panel.h>
 
@@ -57,11 +58,25 @@ public:
     void OnRClickDeviceList(long item);
     void OnColumnClickDeviceList(int column);
     void CopyUrlToClipboard(int item, int subItem);
+    // Ctrl+C: the selected rows, in the list's order, one line each with its
+    // four texts separated by tabs; nothing when no row is selected.
+    void CopySelectedRows();
+    // The text CopySelectedRows puts on the clipboard.
+    std::string SelectedRowsText() const;
+
+    // File > Save List As: asks for the file and its type, then SaveList.
+    void OnSaveList();
+    enum class ListFileType { kCsv, kJson };
+    // Writes the rows in the list's order in tarvo-find's form of that type:
+    // to a new file beside `path`, renamed over it once whole. A failure
+    // leaves `path` as it was, shows a box that says why and returns false.
+    bool SaveList(const wxString& path, ListFileType type);
+
     // A message box owned by the view; iconIndex picks from the icon table.
     void ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId);
+    void ShowMessage(int iconIndex, unsigned int captionId, const wxString& text);
     void ShowError(unsigned int textId);
-    // Writes each row's position into bits 16..31 of its item data.
-    void PrepareSortKeys();
+    void ShowError(const wxString& text);
 
     // The clipboard the right click copies to; tests put a stand-in here.
     CClipboard* m_pClipboard = &SystemClipboard();
@@ -102,17 +117,13 @@ private:
     // Shift+F10 copies its URL: the same as a left or right click on it.
     void OnRowKey(wxKeyEvent& event);
     long KeyboardRow() const;
+    // Opens the clipboard (tried again while another program holds it),
+    // empties it and puts `text` there; a failure shows its box and gives false.
+    bool PutOnClipboard(const std::string& text);
     // The Find command starts the search once the event that asked for it has
     // been handled (see the constructor); one that is already on its way
     // makes a second ask do nothing.
     void QueueFind();
     bool m_bFindQueued = false;
+    bool m_bSaveQueued = false;
 };
-
-// The list that is being sorted; set before each sort, never cleared.
-extern CDeviceListCtrl* g_pSortList;
-
-// The comparison for the list's sort: data1 and data2 are the two rows' item
-// data (positions in bits 16..31), sortParam the column in bits 0..15 and the
-// direction in bits 16..31 (0 ascending). Texts compare byte by byte.
-int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam);

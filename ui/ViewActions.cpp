@@ -1,24 +1,21 @@
 // What the rows of the device list are for: a left click or Enter opens the
 // unit's page in the browser, a right click, the context-menu key or Shift+F10
-// copies its URL, a header click sorts.
+// copies its URL, Ctrl+C copies the selected rows, a header click sorts.
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include "res/Resources.h"
+#include "ui/Browser.h"
 #include "ui/DeviceListCtrl.h"
 #include "ui/TARVOlisterView.h"
 #include "ui/Translate.h"
-
-CDeviceListCtrl* g_pSortList = nullptr;
 
 namespace {
 
@@ -37,75 +34,11 @@ constexpr long kIconStyles[] = {
 constexpr int kIconError = 3;
 constexpr int kIconInformation = 1;
 
-// The sorted column's texts by row position, taken before the sort starts:
-// the list moves its rows while it sorts, so reading them from the list then
-// would give each comparison the texts of whatever row stands there by now.
-// The rows keep no texts, so this also forms each text once rather than at
-// every comparison.
-struct SortTexts {
-    int column = -1;
-    std::vector<std::string> byPosition;
-};
-SortTexts g_sortTexts;
-
 std::string ListText(const CDeviceListCtrl& list, long item, int column) {
     return list.GetRowTextUtf8(item, column);
 }
 
-void TakeSortTexts(int column) {
-    g_sortTexts.column = column;
-    g_sortTexts.byPosition.clear();
-    if (g_pSortList == nullptr) {
-        return;
-    }
-    const long count = g_pSortList->GetRowCount();
-    g_sortTexts.byPosition.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-        g_sortTexts.byPosition.push_back(ListText(*g_pSortList, i, column));
-    }
-}
-
-void DropSortTexts() {
-    g_sortTexts.column = -1;
-    g_sortTexts.byPosition.clear();
-    g_sortTexts.byPosition.shrink_to_fit();
-}
-
-// The text at `position`; `scratch` holds it when it is not one taken before
-// the sort.
-const std::string& SortTextAt(std::uint16_t position, int column, std::string& scratch) {
-    if (column == g_sortTexts.column) {
-        if (position < g_sortTexts.byPosition.size()) {
-            return g_sortTexts.byPosition[position];
-        }
-        scratch.clear();
-        return scratch;
-    }
-    // Outside a sort the rows stay where they are.
-    scratch = g_pSortList != nullptr ? ListText(*g_pSortList, position, column) : std::string();
-    return scratch;
-}
-
-int Sign(int value) {
-    return (value > 0) - (value < 0);
-}
-
 }  // namespace
-
-int wxCALLBACK CompareRows(wxIntPtr data1, wxIntPtr data2, wxIntPtr sortParam) {
-    const auto p1 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data1) >> 16);
-    const auto p2 = static_cast<std::uint16_t>(static_cast<std::uint32_t>(data2) >> 16);
-    const auto param = static_cast<std::uint32_t>(sortParam);
-    const int column = static_cast<int>(param & 0xFFFF);
-    std::string scratch1;
-    std::string scratch2;
-    const std::string& t1 = SortTextAt(p1, column, scratch1);
-    const std::string& t2 = SortTextAt(p2, column, scratch2);
-    if ((param >> 16) != 0) {
-        return Sign(std::strcmp(t2.c_str(), t1.c_str()));
-    }
-    return Sign(std::strcmp(t1.c_str(), t2.c_str()));
-}
 
 void CTARVOlisterView::BindListActions() {
     m_listDevices->SetColumnClickHandler([this](int column) { OnColumnClickDeviceList(column); });
@@ -149,6 +82,10 @@ void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
     // Shift+F10 is the menu key's stand-in on keyboards without one.
     const bool copy = ((key == WXK_MENU || key == WXK_WINDOWS_MENU) && !event.HasAnyModifiers()) ||
                       (key == WXK_F10 && event.GetModifiers() == wxMOD_SHIFT);
+    if ((key == 'C' || key == 'c') && event.GetModifiers() == wxMOD_CONTROL) {
+        CopySelectedRows();
+        return;
+    }
     if (!open && !copy) {
         event.Skip();
         return;
@@ -166,14 +103,9 @@ void CTARVOlisterView::OnRowKey(wxKeyEvent& event) {
 
 void CTARVOlisterView::OnClickDeviceList(long item) {
     const std::string url = ListText(*m_listDevices, item, kUrlColumn);
-    if (url.empty()) {
-        return;
+    if (!url.empty()) {
+        ui::OpenInBrowser(url);
     }
-    // The browser is started with the URL as one argument, never through a
-    // shell. Whether it starts is not shown: wx would report a failure in a
-    // dialog of its own.
-    wxLogNull quiet;
-    wxLaunchDefaultBrowser(wxString::FromUTF8(url));
 }
 
 void CTARVOlisterView::OnRClickDeviceList(long item) {
@@ -183,12 +115,12 @@ void CTARVOlisterView::OnRClickDeviceList(long item) {
     CopyUrlToClipboard(static_cast<int>(item), kUrlColumn);
 }
 
-void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
+bool CTARVOlisterView::PutOnClipboard(const std::string& text) {
     CClipboard& clipboard = *m_pClipboard;
     for (int failures = 0; !clipboard.Open(*this);) {
         if (++failures == kClipboardAttempts) {
             ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
-            return;
+            return false;
         }
         // Not wxMilliSleep: a child process ending would cut its pause short.
         std::this_thread::sleep_for(kClipboardRetry);
@@ -198,20 +130,58 @@ void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
         // program from it for as long as the box waits for the user.
         clipboard.Close();
         ShowError(res::IDS_CLIPBOARD_NOT_CLEARED);
-        return;
+        return false;
     }
-    const bool placed = clipboard.SetText(ListText(*m_listDevices, item, subItem));
+    const bool placed = clipboard.SetText(text);
     clipboard.Close();
     if (!placed) {
         // Nothing was copied, so "Copied" would be untrue.
         ShowError(res::IDS_CLIPBOARD_NOT_OPENED);
+        return false;
+    }
+    return true;
+}
+
+void CTARVOlisterView::CopyUrlToClipboard(int item, int subItem) {
+    if (PutOnClipboard(ListText(*m_listDevices, item, subItem))) {
+        ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_URL_COPIED);
+    }
+}
+
+std::string CTARVOlisterView::SelectedRowsText() const {
+    std::string text;
+    const long count = m_listDevices->GetRowCount();
+    for (long row = 0; row < count; ++row) {
+        if (!m_listDevices->IsRowSelected(row)) {
+            continue;
+        }
+        for (int column = 0; column < CDeviceListCtrl::kColumns; ++column) {
+            if (column > 0) {
+                text += '\t';
+            }
+            text += m_listDevices->GetRowTextUtf8(row, column);
+        }
+        text += kClipboardLineEnd;
+    }
+    return text;
+}
+
+void CTARVOlisterView::CopySelectedRows() {
+    const std::string text = SelectedRowsText();
+    // No row selected: nothing to copy, as with a click below the last row.
+    if (text.empty()) {
         return;
     }
-    ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_URL_COPIED);
+    if (PutOnClipboard(text)) {
+        ShowMessage(kIconInformation, res::IDS_COPIED, res::IDS_ROWS_COPIED);
+    }
 }
 
 void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, unsigned int textId) {
-    const wxString text = ui::TrRes(textId);
+    ShowMessage(iconIndex, captionId, ui::TrRes(textId));
+}
+
+void CTARVOlisterView::ShowMessage(int iconIndex, unsigned int captionId, const wxString& text) {
     const wxString caption = ui::TrRes(captionId);
     const bool known = iconIndex >= 0 && iconIndex < static_cast<int>(std::size(kIconStyles));
     const long icon = known ? kIconStyles[iconIndex] : wxICON_NONE;
@@ -223,14 +193,8 @@ void CTARVOlisterView::ShowError(unsigned int textId) {
     ShowMessage(kIconError, res::IDS_ERROR, textId);
 }
 
-void CTARVOlisterView::PrepareSortKeys() {
-    for (long i = 0; i < m_listDevices->GetRowCount(); ++i) {
-        const auto data = static_cast<std::uint32_t>(m_listDevices->GetRowData(i));
-        const std::uint32_t keyed = (data & 0xFFFFu) | (static_cast<std::uint32_t>(i) << 16);
-        if (!m_listDevices->SetRowData(i, keyed)) {
-            break;
-        }
-    }
+void CTARVOlisterView::ShowError(const wxString& text) {
+    ShowMessage(kIconError, res::IDS_ERROR, text);
 }
 
 void CTARVOlisterView::OnColumnClickDeviceList(int column) {
@@ -243,12 +207,7 @@ void CTARVOlisterView::OnColumnClickDeviceList(int column) {
     if (sortColumn == m_nSortColumn) {
         direction = static_cast<std::uint16_t>(1 - m_nSortDescending);
     }
-    PrepareSortKeys();
-    g_pSortList = m_listDevices;
-    TakeSortTexts(sortColumn);
-    m_listDevices->SortRows(&CompareRows,
-                            static_cast<wxIntPtr>((std::uint32_t{direction} << 16) | sortColumn));
-    DropSortTexts();
+    m_listDevices->SortRows(sortColumn, direction != 0);
     m_nSortColumn = sortColumn;
     m_nSortDescending = direction;
     // Sorting an empty list changes nothing visible; the column and direction

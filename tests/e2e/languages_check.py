@@ -20,15 +20,19 @@ import gettext
 import json
 import sys
 
-# The texts of each stage, in English: the catalog's source texts.
-FILE_MENU = ("&File", ["F&ind", "E&xit"])
+# The number the About box puts into its version line.
+VERSION = "1.0"
+# The texts of each stage, in English: the catalog's source texts; a pair is a
+# text with a %s and the value put there.
+FILE_MENU = ("&File", ["F&ind", "Save List &As...", "E&xit"])
 HELP_MENU = ("&Help", ["&About TARVO lister..."])
 HINTS = ["Left-Click:  Browse the Web page within LAN.", "Right-Click:  Copy URL to the clipboard."]
 LIST_NAME = "TARVO units"
 HEADINGS = ["Model", "MAC address", "Local URL", "Firmware Ver."]
 DIALOGS = {
     "about": ("About TARVO lister",
-              ["TARVO lister Version 1.0", "Finds TARVO units on the local networks."], ["OK"]),
+              [("TARVO lister Version %s", VERSION), "Finds TARVO units on the local networks."],
+              ["OK"]),
     "searching": ("Search...", ["Searching TARVO-G20A and TARVO-57L.", "Wait a moment."], ["Cancel"]),
     "not-found": ("Missing TARVO-G20A and TARVO-57L.",
                   ["TARVO-G20A and TARVO-57L is not found. Please check these connection.",
@@ -63,6 +67,8 @@ class Checker:
         self.bad = []
 
     def tr(self, english, menu=False):
+        if isinstance(english, tuple):
+            return self.catalog.gettext(english[0]) % english[1]
         text = self.catalog.gettext(english)
         # GTK shows a mnemonic underlined: it is no part of the name read.
         return text.replace("&", "") if menu else text

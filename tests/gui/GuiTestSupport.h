@@ -1,6 +1,7 @@
 // Helpers shared by the GUI tests.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 
@@ -14,6 +15,7 @@
 
 #include "app/MainFrm.h"
 #include "app/TARVOlisterApp.h"
+#include "discovery/Types.h"
 #include "res/WxIds.h"
 #include "ui/TARVOlisterView.h"
 
@@ -24,6 +26,17 @@ inline void PrintTo(const wxString& text, std::ostream* os) {
 
 inline CTARVOlisterApp& TestApp() {
     return *static_cast<CTARVOlisterApp*>(wxTheApp);
+}
+
+// A unit as a reply gives it, for rows made the way Find makes them.
+inline DeviceInfo Unit(DeviceKind kind, std::uint64_t mac, std::uint32_t address,
+                       std::uint16_t version) {
+    DeviceInfo info;
+    info.kind = kind;
+    info.mac = mac;
+    info.address = address;
+    info.version = version;
+    return info;
 }
 
 // Handles events until `done` holds or `timeoutMs` has passed; true when it held.

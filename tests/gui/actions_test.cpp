@@ -21,9 +21,11 @@
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 
+#include "ClipboardTestSupport.h"
 #include "GuiTestSupport.h"
 #include "discovery/DisplayText.h"
 #include "res/Resources.h"
+#include "ui/Browser.h"
 
 namespace {
 
@@ -82,21 +84,16 @@ struct StandInBrowser {
 
 const StandInBrowser g_browser;
 
-struct RowTexts {
-    const char* model;
-    const char* mac;
-    std::string url;
-    const char* firmware;
-};
-
 const std::string kUrlA = discovery::MakeLocalUrl(0x00801234ABCDull, 0x0AC90105);
 const std::string kUrlB = discovery::MakeLocalUrl(0x008012000001ull, 0x0AC90206);
 
-void FillRows(CDeviceListCtrl& list, const std::vector<RowTexts>& rows) {
+// Rows made as Find makes them: kUrlA's unit, one that serves no page (a
+// TARVO-G20A below 1.37), kUrlB's unit.
+void FillRows(CDeviceListCtrl& list) {
     list.ClearRows();
-    for (const RowTexts& r : rows) {
-        list.AppendRow({r.model, r.mac, wxString::FromUTF8(r.url), r.firmware});
-    }
+    list.AppendUnits({Unit(kKind57L, 0x00801234ABCD, 0x0AC90105, 0x0100),
+                      Unit(kKindG20A, 0x008012345678, 0x0AC90106, 0x0136),
+                      Unit(kKind57L, 0x008012000001, 0x0AC90206, 0x0205)});
 }
 
 // Where a click on a row lands, in the coordinates of the window that takes
@@ -208,36 +205,13 @@ struct FakeClipboard : CClipboard {
     }
 };
 
-// Reads the clipboard from outside the program, while the program serves it.
-std::string ReadClipboardWithXclip() {
-    std::atomic<bool> done{false};
-    std::string text;
-    std::thread reader([&] {
-        if (FILE* p = popen("timeout 5 xclip -o -selection clipboard", "r")) {
-            char buf[512];
-            for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) {
-                text.append(buf, n);
-            }
-            pclose(p);
-        }
-        done = true;
-    });
-    WaitUntil([&] { return done.load(); }, 8000);
-    reader.join();
-    return text;
-}
-
 class RowActionsTest : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
         ASSERT_FALSE(g_browser.root.empty());
         fs::remove(g_browser.log);
-        FillRows(*m_view->m_listDevices, {
-                                             {"TARVO-57L", "00801234ABCD", kUrlA, "1.00"},
-                                             {"TARVO-G20A", "008012345678", "", "1.36"},
-                                             {"TARVO-57L", "008012000001", kUrlB, "2.05"},
-                                         });
+        FillRows(*m_view->m_listDevices);
         // GTK places new rows when it next lays the list out; clicks land on
         // the rows where they stand on screen.
         const CDeviceListCtrl& list = *m_view->m_listDevices;
@@ -259,10 +233,6 @@ TEST_F(RowActionsTest, ClicksFindTheRowUnderTheMouse) {
 }
 
 TEST_F(RowActionsTest, LeftClickOpensExactlyTheRowsUrlInTheBrowser) {
-    // Characters a shell would act on must reach the browser as they are.
-    const std::string odd = "http://10.201.1.7/a b'c\"d/login?guid=ON&x=$(touch " +
-                            g_browser.shellSentinel.string() + ");y=`id`|z>w";
-    m_view->m_listDevices->SetRowText(2, 2, wxString::FromUTF8(odd));
     {
         NoDialogs none;
         Click(*m_view, RowPoint(*m_view, 2, 2), false);  // below the last row
@@ -272,7 +242,13 @@ TEST_F(RowActionsTest, LeftClickOpensExactlyTheRowsUrlInTheBrowser) {
         Click(*m_view, RowPoint(*m_view, 0), false);
         ASSERT_TRUE(WaitUntil([] { return g_browser.Launches().size() >= 2; }));
     }
-    EXPECT_EQ(g_browser.Launches(), (std::vector<std::string>{"1|" + odd, "1|" + kUrlA}));
+    EXPECT_EQ(g_browser.Launches(), (std::vector<std::string>{"1|" + kUrlB, "1|" + kUrlA}));
+    // Characters a shell would act on reach the browser as they are.
+    const std::string odd = "http://10.201.1.7/a b'c\"d/login?guid=ON&x=$(touch " +
+                            g_browser.shellSentinel.string() + ");y=`id`|z>w";
+    ui::OpenInBrowser(odd);
+    ASSERT_TRUE(WaitUntil([] { return g_browser.Launches().size() >= 3; }));
+    EXPECT_EQ(g_browser.Launches().back(), "1|" + odd);
     EXPECT_FALSE(fs::exists(g_browser.shellSentinel));
     // A left click never touches the clipboard.
     FakeClipboard clipboard;
@@ -282,8 +258,6 @@ TEST_F(RowActionsTest, LeftClickOpensExactlyTheRowsUrlInTheBrowser) {
 }
 
 TEST_F(RowActionsTest, ABrowserThatCannotStartShowsNothing) {
-    // No program handles this scheme, so the launch fails.
-    m_view->m_listDevices->SetRowText(0, 2, "tarvo-no-such-scheme://10.201.1.5/x");
     struct Collector : wxLog {
         std::vector<std::string> messages;
         void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override {
@@ -297,7 +271,8 @@ TEST_F(RowActionsTest, ABrowserThatCannotStartShowsNothing) {
         const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
         setenv("PATH", g_browser.root.c_str(), 1);
         NoDialogs none;
-        m_view->OnClickDeviceList(0);
+        // No program handles this scheme, so the launch fails.
+        ui::OpenInBrowser("tarvo-no-such-scheme://10.201.1.5/x");
         setenv("PATH", path.c_str(), 1);
     }
     wxLog::FlushActive();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/filename.h>
 #include <wx/uiaction.h>
 
@@ -54,14 +55,37 @@ std::string Url(std::uint64_t mac) {
     return discovery::MakeLocalUrl(mac, testsupport::kLoopback);
 }
 
+// Notes, each time the list's rows are put in, whether the wait cursor shows.
+class BusyAtRows : public wxDataViewModelNotifier {
+public:
+    explicit BusyAtRows(std::vector<bool>& seen) : m_seen(seen) {}
+    bool ItemAdded(const wxDataViewItem&, const wxDataViewItem&) override { return Note(); }
+    bool ItemDeleted(const wxDataViewItem&, const wxDataViewItem&) override { return true; }
+    bool ItemChanged(const wxDataViewItem&) override { return true; }
+    bool ValueChanged(const wxDataViewItem&, unsigned int) override { return true; }
+    bool Cleared() override { return Note(); }
+    void Resort() override {}
+
+private:
+    // A new search first empties the list: that is no putting in of rows.
+    bool Note() {
+        if (GetOwner()->IsListModel() &&
+            static_cast<wxDataViewVirtualListModel*>(GetOwner())->GetCount() > 0) {
+            m_seen.push_back(wxIsBusy());
+        }
+        return true;
+    }
+    std::vector<bool>& m_seen;
+};
+
 class FindTest : public MainFrameTest {
 protected:
     void SetUp() override {
         MainFrameTest::SetUp();
-        m_view->m_listDevices->Window().Bind(EVT_DEVICE_ROWS_ADDED, [this](wxCommandEvent& event) {
-            m_busyAtInsert.push_back(wxIsBusy());
-            event.Skip();
-        });
+        // GTK's list tells its model's watchers when its rows come or go.
+        auto* control = dynamic_cast<wxDataViewCtrl*>(&m_view->m_listDevices->Window());
+        ASSERT_NE(control, nullptr);
+        control->GetModel()->AddNotifier(new BusyAtRows(m_busyAtInsert));
     }
 
     void FindFromTheMenu() { ::FindFromTheMenu(*m_frame); }
@@ -99,7 +123,7 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
         }
         return false;
     });
-    m_view->m_listDevices->AppendRow({"left from before", "", "", ""});
+    m_view->m_listDevices->AppendUnits({Unit(kKind57L, 0x0080120000FF, 0x0AC90101, 0x0100)});
     m_busyAtInsert.clear();
     FindFromTheMenu();
     wxUnsetEnv("TARVO_LISTER_DUMP_ROWS");
@@ -123,7 +147,6 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
                                   [&](const Row& w) { return w[1] == rows[i][1]; });
         ASSERT_NE(match, want.end()) << rows[i][1];
         EXPECT_EQ(rows[i], *match);
-        EXPECT_EQ(m_view->m_listDevices->GetRowData(static_cast<long>(i)), 0);
     }
     // The wait cursor shows while the rows are made, and only then.
     EXPECT_EQ(m_busyAtInsert, std::vector<bool>({true}));
@@ -149,8 +172,8 @@ TEST_F(FindTest, UnitsThatAnswerBecomeOneRowEach) {
 TEST_F(FindTest, NothingFoundLeavesTheListEmpty) {
     testsupport::LoopbackUnits silent;
     LoopbackSearch search(silent.Port(), 5);
-    m_view->m_listDevices->AppendRow({"TARVO-G20A", "", "", ""});
-    m_view->m_listDevices->AppendRow({"TARVO-57L", "", "", ""});
+    m_view->m_listDevices->AppendUnits({Unit(kKindG20A, 0x0080120000FE, 0x0AC90101, 0x0137),
+                                        Unit(kKind57L, 0x0080120000FF, 0x0AC90102, 0x0100)});
     m_busyAtInsert.clear();
 
     ModalDriver driver([&] {
@@ -185,7 +208,7 @@ TEST_F(FindTest, CancelFromAClickedFindListsTheUnitsFoundSoFar) {
         guitest::TakeWayOut(*dlg, guitest::WayOut::kButton);
         return true;
     });
-    m_view->m_listDevices->AppendRow({"left from before", "", "", ""});
+    m_view->m_listDevices->AppendUnits({Unit(kKind57L, 0x0080120000FF, 0x0AC90101, 0x0100)});
     wxUIActionSimulator sim;
     const wxRect button = m_view->m_btnFind->GetScreenRect();
     sim.MouseMove(button.GetLeft() + button.width / 2, button.GetTop() + button.height / 2);

@@ -68,7 +68,7 @@ TEST_F(MainFrameTest, CaptionIsTheTitleAloneAlsoAfterAFileIsDropped) {
     EXPECT_EQ(m_frame->GetToolBar(), nullptr);
     EXPECT_EQ(m_frame->GetStatusBar(), nullptr);
 
-    m_view->m_listDevices->AppendRow({"row", "", "", ""});
+    m_view->m_listDevices->AppendUnits({Unit(kKind57L, 1, 0x0AC90101, 0x0100)});
     // The event owns the array and deletes it.
     auto* files = new wxString[1]{"/tmp/units.txt"};
     wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
@@ -85,6 +85,7 @@ TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {
         const char* label;
         int id;
         const char* help;
+        bool enabledWhenEmpty = true;
     };
     struct Popup {
         const char* label;
@@ -93,11 +94,15 @@ TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {
     const Popup expected[] = {
         {"&File",
          {{"F&ind", wxids::kFileFind, "Find TARVO-G20A and TARVO-57L."},
+          {"Save List &As...", wxids::kFileSaveList,
+           "Save the list's rows to a file, as CSV or JSON.", false},
           {"E&xit", wxids::kAppExit, ""}}},
         {"&Help", {{"&About TARVO lister...", wxids::kAppAbout, ""}}},
     };
     wxMenuBar* bar = m_frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
+    // The list is empty: nothing to save.
+    m_frame->UpdateWindowUI();
     ASSERT_EQ(bar->GetMenuCount(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(bar->GetMenuLabel(i), expected[i].label);
@@ -109,9 +114,18 @@ TEST_F(MainFrameTest, MenusHoldExactlyTheListedItems) {
             EXPECT_EQ(item->GetItemLabel(), want.label);
             EXPECT_EQ(item->GetId(), want.id) << want.label;
             EXPECT_EQ(item->GetHelp(), want.help) << want.label;
-            EXPECT_TRUE(item->IsEnabled()) << want.label;
+            EXPECT_EQ(item->IsEnabled(), want.enabledWhenEmpty) << want.label;
         }
     }
+    DeviceInfo unit;
+    unit.kind = kKind57L;
+    unit.mac = 0x0012AB34CD57;
+    m_view->m_listDevices->AppendUnits({unit});
+    m_frame->UpdateWindowUI();
+    EXPECT_TRUE(bar->IsEnabled(wxids::kFileSaveList));
+    m_view->m_listDevices->ClearRows();
+    m_frame->UpdateWindowUI();
+    EXPECT_FALSE(bar->IsEnabled(wxids::kFileSaveList));
 }
 
 // Checks the About box as it is shown, then presses its OK button.

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -11,24 +10,21 @@
 #include <wx/uiaction.h>
 
 #include "GuiTestSupport.h"
+#include "discovery/DisplayText.h"
+#include "discovery/ResultRows.h"
 
 namespace {
 
 using Row = std::array<std::string, 4>;
 
-const std::string kUrl1 = "http://10.201.1.5/q3k8m/login?guid=ON";
-const std::string kUrl2 = "http://10.201.1.6/ab1cd/login?guid=ON";
-const std::string kUrl3 = "http://10.201.2.9/zz0aa/login?guid=ON";
+std::string UrlOf(const DeviceInfo& unit) {
+    return discovery::RowText(unit, discovery::kColumnUrl);
+}
 
-// The rows of a search, in the order the units answered. Each row's item data
-// gets a tag in its low 16 bits, which a sort must leave with the row.
-void FillRows(CDeviceListCtrl& list, const std::vector<Row>& rows) {
+// The rows of a search, in the order the units answered, made as Find makes them.
+void FillRows(CDeviceListCtrl& list, const std::vector<DeviceInfo>& units) {
     list.ClearRows();
-    for (const Row& r : rows) {
-        const long item = list.AppendRow({wxString::FromUTF8(r[0]), wxString::FromUTF8(r[1]),
-                                          wxString::FromUTF8(r[2]), wxString::FromUTF8(r[3])});
-        list.SetRowData(item, static_cast<wxUIntPtr>(0x100 + item));
-    }
+    list.AppendUnits(units);
 }
 
 std::vector<Row> RowsOf(const CDeviceListCtrl& list) {
@@ -51,10 +47,6 @@ std::vector<std::string> ColumnOf(const CDeviceListCtrl& list, int col) {
     return texts;
 }
 
-std::uint32_t DataOf(const CDeviceListCtrl& list, long item) {
-    return static_cast<std::uint32_t>(list.GetRowData(item));
-}
-
 // One header click and what the list then shows.
 struct Step {
     int column;
@@ -64,16 +56,19 @@ struct Step {
 
 struct SortCase {
     const char* name;
-    std::vector<Row> rows;
+    std::vector<DeviceInfo> units;
     std::vector<Step> steps;
 };
 
-const std::vector<Row> kMixed = {
-    {"TARVO-G20A", "0080120000A1", kUrl1, "1.37"},
-    {"TARVO-57L", "0080120000B2", kUrl2, "10.00"},
-    {"TARVO-G20A", "008012000003", "", "1.36"},
-    {"TARVO-57L", "00801200000C", kUrl3, "A.00"},
+const std::vector<DeviceInfo> kMixed = {
+    Unit(kKindG20A, 0x0080120000A1, 0x0AC90105, 0x0137),
+    Unit(kKind57L, 0x0080120000B2, 0x0AC90106, 0x1000),
+    Unit(kKindG20A, 0x008012000003, 0x0AC90107, 0x0136),  // below 1.37: no URL
+    Unit(kKind57L, 0x00801200000C, 0x0AC90209, 0x0A00),
 };
+const std::string kUrl1 = UrlOf(kMixed[0]);  // http://10.201.1.5/...
+const std::string kUrl2 = UrlOf(kMixed[1]);  // http://10.201.1.6/...
+const std::string kUrl3 = UrlOf(kMixed[3]);  // http://10.201.2.9/...
 
 const std::string G = "TARVO-G20A";
 const std::string L = "TARVO-57L";
@@ -90,11 +85,11 @@ const SortCase kCases[] = {
      }},
     {"versions compare as texts",
      {
-         {L, "000000000001", kUrl1, "2.00"},
-         {L, "000000000002", kUrl1, "10.00"},
-         {L, "000000000003", kUrl1, "9.FF"},
-         {L, "000000000004", kUrl1, "A.00"},
-         {L, "000000000005", kUrl1, "1.37"},
+         Unit(kKind57L, 1, 0x0AC90101, 0x0200),
+         Unit(kKind57L, 2, 0x0AC90102, 0x1000),
+         Unit(kKind57L, 3, 0x0AC90103, 0x09FF),
+         Unit(kKind57L, 4, 0x0AC90104, 0x0A00),
+         Unit(kKind57L, 5, 0x0AC90105, 0x0137),
      },
      {{3, false, {"1.37", "10.00", "2.00", "9.FF", "A.00"}},
       {3, true, {"A.00", "9.FF", "2.00", "10.00", "1.37"}}}},
@@ -103,7 +98,9 @@ const SortCase kCases[] = {
      kMixed,
      {{1, false, {"008012000003", "00801200000C", "0080120000A1", "0080120000B2"}},
       {0, false, {L, L, G, G}}}},
-    {"equal texts", {{L, "A", "", "1.00"}, {L, "B", "", "1.00"}}, {{3, false, {"1.00", "1.00"}}}},
+    {"equal texts",
+     {Unit(kKind57L, 1, 0x0AC90101, 0x0100), Unit(kKind57L, 2, 0x0AC90102, 0x0100)},
+     {{3, false, {"1.00", "1.00"}}}},
 };
 
 class SortTest : public MainFrameTest {
@@ -111,19 +108,20 @@ protected:
     CDeviceListCtrl& List() { return *m_view->m_listDevices; }
 
     // Clicks the header of `step.column` and checks the outcome against the
-    // rows as they stood before the click.
+    // rows as they stood before the click. Every MAC address is a row of its
+    // own, so a row is known by its MAC.
     void ClickAndCheck(const Step& step) {
         const std::vector<Row> before = RowsOf(List());
-        std::map<std::uint32_t, std::pair<Row, long>> byTag;  // tag -> row, position
-        std::set<std::uint32_t> selectedTags;
+        std::map<std::string, Row> byMac;
+        std::set<std::string> selectedMacs;
         for (long i = 0; i < List().GetRowCount(); ++i) {
-            byTag[DataOf(List(), i) & 0xFFFF] = {before[i], i};
+            byMac[before[i][1]] = before[i];
             if (List().IsRowSelected(i)) {
-                selectedTags.insert(DataOf(List(), i) & 0xFFFF);
+                selectedMacs.insert(before[i][1]);
             }
         }
         const long focused = List().GetFocusedRow();
-        const std::uint32_t focusedTag = focused >= 0 ? DataOf(List(), focused) & 0xFFFF : 0;
+        const std::string focusedMac = focused >= 0 ? before[focused][1] : "";
 
         m_view->OnColumnClickDeviceList(step.column);
 
@@ -136,27 +134,35 @@ protected:
         } else {
             EXPECT_EQ(List().SortArrowColumn(), -1);
         }
-        EXPECT_EQ(g_pSortList, &List());
         EXPECT_EQ(ColumnOf(List(), step.column), step.columnTexts);
-        // Rows move whole, and each keeps its tag; bits 16..31 hold where it
-        // stood when the sort began.
+        // Rows move whole.
         const std::vector<Row> after = RowsOf(List());
+        ASSERT_EQ(after.size(), before.size());
         for (long i = 0; i < List().GetRowCount(); ++i) {
-            const std::uint32_t data = DataOf(List(), i);
-            const auto found = byTag.find(data & 0xFFFF);
-            ASSERT_NE(found, byTag.end()) << "row " << i;
-            EXPECT_EQ(after[i], found->second.first) << "row " << i;
-            EXPECT_EQ(data >> 16, static_cast<std::uint32_t>(found->second.second));
+            const auto found = byMac.find(after[i][1]);
+            ASSERT_NE(found, byMac.end()) << "row " << i;
+            EXPECT_EQ(after[i], found->second) << "row " << i;
             // The selection and the keyboard focus move with their rows.
-            EXPECT_EQ(List().IsRowSelected(i), selectedTags.count(data & 0xFFFF) == 1)
-                << "row " << i;
+            EXPECT_EQ(List().IsRowSelected(i), selectedMacs.count(after[i][1]) == 1) << "row " << i;
         }
         if (focused >= 0) {
             ASSERT_GE(List().GetFocusedRow(), 0);
-            EXPECT_EQ(DataOf(List(), List().GetFocusedRow()) & 0xFFFF, focusedTag);
+            EXPECT_EQ(after[List().GetFocusedRow()][1], focusedMac);
         }
     }
 };
+
+// Units with MAC addresses in no order, and models mixed.
+std::vector<DeviceInfo> ManyUnits(int count) {
+    std::vector<DeviceInfo> units;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        units.push_back(Unit(i % 3 ? kKind57L : kKindG20A, 0x008000000000ull | x,
+                             0x0AC90000u + static_cast<std::uint32_t>(i), 0x0100));
+    }
+    return units;
+}
 
 }  // namespace
 
@@ -166,7 +172,7 @@ TEST_F(SortTest, HeaderClicks) {
         // Each case starts from a fresh view, as after start.
         m_view->m_nSortColumn = 0;
         m_view->m_nSortDescending = 0;
-        FillRows(List(), c.rows);
+        FillRows(List(), c.units);
         // A user's selection, the first and the last row, and the keyboard
         // on the second.
         List().SelectRow(0, true);
@@ -181,23 +187,47 @@ TEST_F(SortTest, HeaderClicks) {
 
 TEST_F(SortTest, ManyRowsInAnyOrder) {
     // Enough rows that the list moves many of them while it sorts.
-    std::vector<Row> rows;
-    std::uint32_t x = 12345;
-    for (int i = 0; i < 300; ++i) {
-        x = x * 1103515245u + 12345u;
-        char mac[13];
-        std::snprintf(mac, sizeof mac, "0080%08X", x);
-        rows.push_back({i % 3 ? L : G, mac, "", "1.00"});
-    }
-    FillRows(List(), rows);
+    const std::vector<DeviceInfo> units = ManyUnits(300);
+    FillRows(List(), units);
     std::vector<std::string> macs;
-    for (const Row& r : rows) {
-        macs.push_back(r[1]);
+    for (const DeviceInfo& unit : units) {
+        macs.push_back(discovery::FormatMac(unit.mac));
     }
     std::sort(macs.begin(), macs.end());
     ClickAndCheck({1, false, macs});
     std::reverse(macs.begin(), macs.end());
     ClickAndCheck({1, true, macs});
+}
+
+TEST_F(SortTest, RowsWithEqualTextsKeepTheirOrder) {
+    // Two models among 300 rows: each sort by model leaves most rows beside
+    // others of equal text, whose order an unstable sort would mix.
+    const std::vector<DeviceInfo> units = ManyUnits(300);
+    FillRows(List(), units);
+    auto macsOf = [&](DeviceKind kind) {
+        std::vector<std::string> macs;
+        for (const DeviceInfo& unit : units) {
+            if (unit.kind == kind) {
+                macs.push_back(discovery::FormatMac(unit.mac));
+            }
+        }
+        return macs;
+    };
+    const std::vector<std::string> g20a = macsOf(kKindG20A);
+    const std::vector<std::string> m57l = macsOf(kKind57L);
+    auto expectGroups = [&](const std::vector<std::string>& first,
+                            const std::vector<std::string>& second) {
+        std::vector<std::string> macs = first;
+        macs.insert(macs.end(), second.begin(), second.end());
+        EXPECT_EQ(ColumnOf(List(), 1), macs);
+    };
+    m_view->OnColumnClickDeviceList(0);  // first click on "Model": descending
+    expectGroups(g20a, m57l);
+    m_view->OnColumnClickDeviceList(0);
+    expectGroups(m57l, g20a);
+    // Every firmware text is equal: nothing moves.
+    m_view->OnColumnClickDeviceList(3);
+    expectGroups(m57l, g20a);
 }
 
 TEST_F(SortTest, ANewSearchKeepsTheRememberedSort) {
@@ -233,18 +263,23 @@ TEST_F(SortTest, AClickOnTheHeaderSorts) {
                                                              "0080120000A1", "0080120000B2"}));
 }
 
-TEST_F(SortTest, CompareRowsComparesBytes) {
-    FillRows(List(), {{L, "a", "", ""}, {L, "B", "", ""}, {L, "B", "", ""}});
-    g_pSortList = &List();
-    // Positions in bits 16..31; bits 0..15 play no part.
-    const auto at = [](std::uint32_t position) {
-        return static_cast<wxIntPtr>((position << 16) | 0xBEEF);
+TEST(CompareRows, ComparesBytes) {
+    struct Case {
+        std::string t1;
+        std::string t2;
+        int ascending;
     };
-    const wxIntPtr ascending = 1;                        // column 1
-    const wxIntPtr descending = 0x10001;                 // column 1, direction 1
-    EXPECT_EQ(CompareRows(at(0), at(1), ascending), 1);  // 'a' after 'B'
-    EXPECT_EQ(CompareRows(at(1), at(0), ascending), -1);
-    EXPECT_EQ(CompareRows(at(0), at(1), descending), -1);
-    EXPECT_EQ(CompareRows(at(1), at(2), ascending), 0);
-    EXPECT_EQ(CompareRows(at(1), at(2), descending), 0);
+    const Case cases[] = {
+        {"a", "B", 1},          // case counts: 'a' after 'B'
+        {"B", "B", 0},          // equal texts
+        {"", "0", -1},          // an empty text first
+        {"10.00", "2.00", -1},  // numbers are not read as numbers
+        {"\xC3\xA9", "z", 1},   // bytes compare as unsigned values
+        {"TARVO-57L", "TARVO-G20A", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.t1 + " / " + c.t2);
+        EXPECT_EQ(CompareRows(c.t1, c.t2, false), c.ascending);
+        EXPECT_EQ(CompareRows(c.t1, c.t2, true), -c.ascending);
+    }
 }

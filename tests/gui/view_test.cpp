@@ -68,14 +68,14 @@ TEST_F(MainFrameTest, InitialUpdateFitsTheFrameAndSetsUpTheForm) {
         EXPECT_EQ(list.ColumnWidth(i), columns[i].width) << columns[i].heading;
     }
     // Several rows can be selected, and rows stay in the order they came.
-    list.AppendRow({"TARVO-G20A", "B", "", ""});
-    list.AppendRow({"TARVO-57L", "A", "", ""});
+    list.AppendUnits(
+        {Unit(kKindG20A, 0xB, 0x0AC90101, 0x0100), Unit(kKind57L, 0xA, 0x0AC90102, 0x0100)});
     list.SelectRow(0, true);
     list.SelectRow(1, true);
     EXPECT_TRUE(list.IsRowSelected(0));
     EXPECT_TRUE(list.IsRowSelected(1));
-    EXPECT_EQ(list.GetRowText(0, 1), "B");
-    EXPECT_EQ(list.GetRowText(1, 1), "A");
+    EXPECT_EQ(list.GetRowText(0, 1), "00000000000B");
+    EXPECT_EQ(list.GetRowText(1, 1), "00000000000A");
     list.ClearRows();
 
     // The layout has already placed the controls for the fitted size.

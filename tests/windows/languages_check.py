@@ -29,7 +29,9 @@ TITLES = {
     "notfound": "Missing TARVO-G20A and TARVO-57L.",
     "about": "About TARVO lister",
 }
-MENUS = ["&File", "F&ind", "E&xit", "&Help", "&About TARVO lister..."]
+MENUS = ["&File", "F&ind", "Save List &As...", "E&xit", "&Help", "&About TARVO lister..."]
+# The number the About box puts into its version line.
+VERSION = "1.0"
 TEXTS = {
     "main": [
         ("Button", "Find"),
@@ -48,7 +50,7 @@ TEXTS = {
     ],
     "about": [
         ("Button", "OK"),
-        ("Static", "TARVO lister Version 1.0"),
+        ("Static", ("TARVO lister Version %s", VERSION)),
         ("Static", "Finds TARVO units on the local networks."),
     ],
 }
@@ -66,6 +68,9 @@ def catalog(locale_dir, lang):
 
 
 def tr(cat, text):
+    """A text, or a (text, value) pair whose text has a %s for the value."""
+    if isinstance(text, tuple):
+        return cat.gettext(text[0]) % text[1]
     return text if text in UNTRANSLATED else cat.gettext(text)
 
 
