@@ -77,8 +77,11 @@ constexpr const char* kMoreHelp = "Run with --help for more information.\n";
 
 // Why the search could not bind its port.
 std::string NotBoundText(const SearchOutcome& outcome, std::uint16_t port) {
+    const std::int64_t waitedS = (outcome.portWaitedMs + 500) / 1000;
     return "cannot bind UDP port " + std::to_string(port) + ": " +
-           (outcome.addressInUse   ? std::string("another program is using it")
+           (outcome.addressInUse
+                ? "another program is using it" +
+                      (waitedS > 0 ? " (waited " + std::to_string(waitedS) + " s)" : std::string())
             : outcome.accessDenied ? platform::AccessDeniedText()
                                    : outcome.bindError);
 }
@@ -132,13 +135,16 @@ bool CheckFile(const std::string& path, const char* what, bool replaced, std::os
     return false;
 }
 
-bool WriteMetricsFile(const std::string& path, std::span<const DeviceInfo> present,
-                      std::int64_t searchMs, std::ostream& err) {
-    const std::int64_t now = platform::NowMillis();
+// Whether the search sent its requests wherever it meant to: a failed send
+// means that a unit that did not answer may only not have been asked.
+bool SearchSucceeded(const SearchOutcome& outcome) {
+    return outcome.end != SearchEnd::kNothingToAsk && outcome.sendsFailed == 0;
+}
+
+bool WriteMetricsFile(const std::string& path, const MetricsSnapshot& snapshot, std::ostream& err) {
     std::string reason;
     if (ReplaceFile(
-            path, [&](std::ostream& file) { WriteMetrics(file, present, searchMs, now); },
-            reason)) {
+            path, [&](std::ostream& file) { WriteMetrics(file, snapshot); }, reason)) {
         return true;
     }
     err << kProgram << ": cannot write the metrics to " << path << ": " << reason << '\n';
@@ -387,6 +393,23 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
     bool toldUnitLimit = false;
     bool toldWatchLimit = false;
     bool sendsFailing = false;
+    // Every unit known, so that one that went keeps a series at 0 until it
+    // answers again; an earlier run's file tells those it knew.
+    std::vector<std::uint64_t> known;
+    std::unordered_set<std::uint64_t> knownSet;
+    const auto learn = [&known, &knownSet](std::uint64_t mac) {
+        if (known.size() < static_cast<std::size_t>(CDataManage::kMaxUnits) &&
+            knownSet.insert(mac).second) {
+            known.push_back(mac);
+        }
+    };
+    if (!watch.metricsFile.empty()) {
+        std::ifstream earlier(FinalPath(watch.metricsFile));
+        for (const std::uint64_t mac : KnownUnitsOf(earlier)) {
+            learn(mac);
+        }
+    }
+    MetricsSnapshot snapshot;
     std::int64_t nextStart = platform::SteadyMillis();
     for (std::int64_t round = 0; watch.rounds == 0 || round < watch.rounds; ++round) {
         // The wait between searches sees a stop within a tenth of a second.
@@ -429,7 +452,9 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
                         : NoRequestSentText(outcome))
                 << '\n';
         }
-        const std::vector<WatchEvent> events = units.Round(outcome.units);
+        // A round that could send nothing says nothing of the units: none of
+        // them goes for it.
+        const std::vector<WatchEvent> events = units.Round(outcome.units, !failing);
         if (units.UnitLimitReached() && !toldWatchLimit) {
             toldWatchLimit = true;
             err << kProgram << ": unit limit reached: only " << CDataManage::kMaxUnits
@@ -438,14 +463,30 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
         const std::int64_t time = platform::NowMillis();
         for (const WatchEvent& event : events) {
             out << (watch.stream ? FormatEventJson(event, time) : FormatEventLine(event));
+            std::int64_t& count = event.kind == WatchEventKind::kAppeared  ? snapshot.appeared
+                                  : event.kind == WatchEventKind::kChanged ? snapshot.changed
+                                                                           : snapshot.gone;
+            ++count;
         }
         int writeError = 0;
         if (!FlushOk(out, writeError)) {
             err << kProgram << ": cannot write the events" << ErrnoSuffix(writeError) << '\n';
             return kExitOutputError;
         }
-        if (!watch.metricsFile.empty() &&
-            !WriteMetricsFile(watch.metricsFile, units.Present(), outcome.elapsedMs, err)) {
+        const std::vector<DeviceInfo> present = units.Present();
+        for (const DeviceInfo& unit : present) {
+            learn(unit.mac);
+        }
+        snapshot.present = present;
+        snapshot.known = known;
+        snapshot.searchOk = SearchSucceeded(outcome);
+        snapshot.searchMs = outcome.elapsedMs;
+        snapshot.endUnixMs = time;
+        snapshot.lastSuccessUnixMs = snapshot.searchOk ? time : snapshot.lastSuccessUnixMs;
+        snapshot.requestsSent += outcome.sendsOk;
+        snapshot.requestsFailed += outcome.sendsFailed;
+        ++snapshot.rounds;
+        if (!watch.metricsFile.empty() && !WriteMetricsFile(watch.metricsFile, snapshot, err)) {
             return kExitOutputError;
         }
         if (watch.afterRound) {
@@ -465,12 +506,12 @@ int RunExpect(const FindOptions& options, const FindEnvironment& env, std::ostre
         out << UnknownStatusLine(why) << std::flush;
         return kPluginUnknown;
     };
-    std::ifstream file(options.expectFile);
-    if (!file) {
-        return unknown("cannot read the inventory " + options.expectFile + ErrnoSuffix(errno));
-    }
     std::string why;
-    const auto inventory = ReadInventory(file, why);
+    const auto text = ReadInventoryText(options.expectFile, why);
+    if (!text) {
+        return unknown("cannot read the inventory " + options.expectFile + ": " + why);
+    }
+    const auto inventory = ReadInventory(*text, why);
     if (!inventory) {
         return unknown("the inventory " + options.expectFile + " cannot be used: " + why);
     }
@@ -528,7 +569,14 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     const FindOptions& options = std::get<FindOptions>(parsed);
     if (!options.expectFile.empty()) {
-        return RunExpect(options, env, out, err);
+        // A plugin that stops without its status line leaves the monitoring
+        // system guessing: whatever goes wrong still ends as UNKNOWN.
+        try {
+            return RunExpect(options, env, out, err);
+        } catch (const std::exception& e) {
+            out << UnknownStatusLine(std::string("the check failed: ") + e.what()) << std::flush;
+            return kPluginUnknown;
+        }
     }
 
     // Tried before the search, so that a path that cannot be written costs the
@@ -615,9 +663,25 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             << ErrnoSuffix(streamFailed.load() ? streamError.load() : writeError) << '\n';
         return kExitOutputError;
     }
-    if (!options.metricsFile.empty() &&
-        !WriteMetricsFile(options.metricsFile, outcome.units, outcome.elapsedMs, err)) {
-        return kExitOutputError;
+    if (!options.metricsFile.empty()) {
+        std::vector<std::uint64_t> known;
+        for (const DeviceInfo& unit : outcome.units) {
+            known.push_back(unit.mac);
+        }
+        MetricsSnapshot snapshot;
+        snapshot.present = outcome.units;
+        snapshot.known = known;
+        snapshot.searchOk = SearchSucceeded(outcome);
+        snapshot.searchMs = outcome.elapsedMs;
+        snapshot.endUnixMs = platform::NowMillis();
+        snapshot.lastSuccessUnixMs = snapshot.searchOk ? snapshot.endUnixMs : 0;
+        snapshot.requestsSent = outcome.sendsOk;
+        snapshot.requestsFailed = outcome.sendsFailed;
+        snapshot.rounds = 1;
+        snapshot.appeared = static_cast<std::int64_t>(outcome.units.size());
+        if (!WriteMetricsFile(options.metricsFile, snapshot, err)) {
+            return kExitOutputError;
+        }
     }
     if (statsToFile) {
         errno = 0;

@@ -1,8 +1,16 @@
 #include "cli/FindExpect.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "cli/FindOutput.h"
 #include "discovery/Datagram.h"
 #include "discovery/DisplayText.h"
 #include "discovery/ResultRows.h"
@@ -14,6 +22,8 @@ namespace {
 constexpr const char* kService = "TARVO";
 // Missing units named on the status line; the details name every one.
 constexpr std::size_t kMissingNamedOnStatusLine = 10;
+// The keys of --json's objects; "url" follows from the others and is not compared.
+constexpr std::string_view kKeys[] = {"model", "mac", "ip", "url", "firmware"};
 
 std::optional<std::uint64_t> ParseMac(const std::string& text) {
     if (text.size() != 12 ||
@@ -89,29 +99,65 @@ std::string DescribeExpected(const ExpectedUnit& unit) {
 // What differs between the record and the answer, as "ip A -> B, ...";
 // empty when nothing that was recorded differs.
 std::string Differences(const ExpectedUnit& expected, const DeviceInfo& found) {
-    std::string text;
-    const auto add = [&text](const char* what, const std::string& was, const std::string& is) {
-        text += (text.empty() ? "" : ", ") + std::string(what) + ' ' + was + " -> " + is;
-    };
-    if (expected.kind && *expected.kind != found.kind) {
-        add("model", discovery::ModelName(*expected.kind), discovery::ModelName(found.kind));
-    }
-    if (expected.address && *expected.address != found.address) {
-        add("ip", discovery::DottedQuad(*expected.address), discovery::DottedQuad(found.address));
-    }
-    if (expected.version && *expected.version != found.version) {
-        add("firmware", discovery::FormatVersion(*expected.version),
-            discovery::FormatVersion(found.version));
-    }
-    return text;
+    DeviceInfo recorded = found;
+    recorded.kind = expected.kind.value_or(found.kind);
+    recorded.address = expected.address.value_or(found.address);
+    recorded.version = expected.version.value_or(found.version);
+    return DescribeChange(recorded, found);
 }
 
 }  // namespace
 
+std::optional<std::string> ReadInventoryText(const std::string& path, std::string& why) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        why = "it is a folder";
+        return std::nullopt;
+    }
+    // Plain reads, whose failures come back as a status: a stream of the
+    // library would throw on a read that fails midway.
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        why = errno != 0 ? std::strerror(errno) : "it cannot be opened";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        errno = 0;
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+        text.append(buffer, n);
+        if (n < sizeof buffer) {
+            if (std::ferror(file.get())) {
+                why = errno != 0 ? std::strerror(errno) : "it cannot be read";
+                return std::nullopt;
+            }
+            return text;
+        }
+    }
+}
+
 std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::string& why) {
-    const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
-    if (document.is_discarded()) {
-        why = "it is not JSON";
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    return ReadInventory(text, why);
+}
+
+std::optional<std::vector<ExpectedUnit>> ReadInventory(std::string_view text, std::string& why) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        why = "it is empty";
+        return std::nullopt;
+    }
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The library's text reads "[json.exception...] parse error at line L,
+        // column C: ..."; the place and what was wrong are what a user needs.
+        const std::string what = e.what();
+        const std::size_t at = what.find("line ");
+        why = "it is not JSON: " + (at != std::string::npos ? what.substr(at) : what);
         return std::nullopt;
     }
     if (!document.is_array()) {
@@ -128,6 +174,13 @@ std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::st
         }
         ExpectedUnit expected;
         std::optional<std::uint64_t> mac;
+        for (const auto& [key, value] : unit.items()) {
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+                why = "unit " + std::to_string(i + 1) + " has the unknown key " +
+                      nlohmann::json(key).dump() + " (the keys are model, mac, ip, url, firmware)";
+                return std::nullopt;
+            }
+        }
         if (!unit.contains("mac")) {
             why = "unit " + std::to_string(i + 1) + " has no \"mac\"";
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "discovery/Types.h"
@@ -30,8 +31,15 @@ struct ExpectedUnit {
     std::optional<std::uint16_t> version;
 };
 
+// The whole text of the inventory file at `path`; nothing, with the reason,
+// when it is a folder or cannot be read to its end.
+std::optional<std::string> ReadInventoryText(const std::string& path, std::string& why);
+
 // The units of an inventory: a JSON array of objects as --json prints them.
-// Nothing, with the reason, for anything else, or for a MAC listed twice.
+// Nothing, with the reason, for anything else: no text, JSON in error (where,
+// by line and column), a key --json never writes (a typo would turn a
+// comparison off unseen), a value that is not one, a MAC listed twice.
+std::optional<std::vector<ExpectedUnit>> ReadInventory(std::string_view text, std::string& why);
 std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::string& why);
 
 struct ExpectReport {

@@ -49,7 +49,8 @@ TEST(UnitWatch, AppearsChangesAndGoesAfterMissedRounds) {
     };
     const Round rounds[] = {
         {{kA, kB},
-         "+ TARVO-57L 0012AB34CD57 " + aUrl + " 2.01\n+ TARVO-G20A 0012AB34CD58 - 1.36\n",
+         "+ TARVO-57L 0012AB34CD57 10.201.11.11 " + aUrl +
+             " 2.01\n+ TARVO-G20A 0012AB34CD58 10.201.2.20 - 1.36\n",
          2},
         {{kA, kB}, "", 2},
         // A unit that misses fewer rounds than the limit stays.
@@ -57,24 +58,29 @@ TEST(UnitWatch, AppearsChangesAndGoesAfterMissedRounds) {
         {{kA, kB}, "", 2},
         {{kA}, "", 2},
         {{kA}, "", 2},
-        {{kA}, "- TARVO-G20A 0012AB34CD58 - 1.36\n", 1},
+        {{kA}, "- TARVO-G20A 0012AB34CD58 10.201.2.20 - 1.36\n", 1},
         // Back again: a new appearance.
         {{kA, bNewer},
-         "+ TARVO-G20A 0012AB34CD58 http://10.201.2.20/" + discovery::MakeUrlPath(kB.mac) +
-             "/login?guid=ON 1.37\n",
+         "+ TARVO-G20A 0012AB34CD58 10.201.2.20 http://10.201.2.20/" +
+             discovery::MakeUrlPath(kB.mac) + "/login?guid=ON 1.37\n",
          2},
-        // The firmware, the address or the model changed: the new values.
-        {{kA, kB}, "~ TARVO-G20A 0012AB34CD58 - 1.36\n", 2},
+        // The firmware, the address or the model changed: the new values,
+        // and what changed from what.
+        {{kA, kB}, "~ TARVO-G20A 0012AB34CD58 10.201.2.20 - 1.36 (firmware 1.37 -> 1.36)\n", 2},
         {{aMoved, bOtherModel},
-         "~ TARVO-57L 0012AB34CD57 http://10.201.11.12/" + discovery::MakeUrlPath(kA.mac) +
-             "/login?guid=ON 2.01\n~ TARVO-57L 0012AB34CD58 http://10.201.2.20/" +
-             discovery::MakeUrlPath(kB.mac) + "/login?guid=ON 1.36\n",
+         "~ TARVO-57L 0012AB34CD57 10.201.11.12 http://10.201.11.12/" +
+             discovery::MakeUrlPath(kA.mac) +
+             "/login?guid=ON 2.01 (ip 10.201.11.11 -> 10.201.11.12)\n"
+             "~ TARVO-57L 0012AB34CD58 10.201.2.20 http://10.201.2.20/" +
+             discovery::MakeUrlPath(kB.mac) +
+             "/login?guid=ON 1.36 (model TARVO-G20A -> TARVO-57L)\n",
          2},
         {{}, "", 2},
         {{}, "", 2},
         {{},
-         "- TARVO-57L 0012AB34CD57 http://10.201.11.12/" + discovery::MakeUrlPath(kA.mac) +
-             "/login?guid=ON 2.01\n- TARVO-57L 0012AB34CD58 http://10.201.2.20/" +
+         "- TARVO-57L 0012AB34CD57 10.201.11.12 http://10.201.11.12/" +
+             discovery::MakeUrlPath(kA.mac) +
+             "/login?guid=ON 2.01\n- TARVO-57L 0012AB34CD58 10.201.2.20 http://10.201.2.20/" +
              discovery::MakeUrlPath(kB.mac) + "/login?guid=ON 1.36\n",
          0},
     };
@@ -140,31 +146,101 @@ TEST(WatchOutput, EventsAsJsonLines) {
 }
 
 TEST(WatchOutput, MetricsInPrometheusTextFormat) {
+    const std::vector<DeviceInfo> present{kA};
+    const std::vector<std::uint64_t> known{kA.mac, kB.mac};
+    findcli::MetricsSnapshot snapshot;
+    snapshot.present = present;
+    snapshot.known = known;
+    snapshot.searchMs = 412;
+    snapshot.endUnixMs = 1'738'310'709'250;
+    snapshot.lastSuccessUnixMs = 1'738'310'709'250;
+    snapshot.requestsSent = 8;
+    snapshot.requestsFailed = 1;
+    snapshot.rounds = 4;
+    snapshot.appeared = 2;
+    snapshot.changed = 1;
+    snapshot.gone = 1;
     std::ostringstream out;
-    findcli::WriteMetrics(out, std::vector<DeviceInfo>{kA, kB}, 412, 1'738'310'709'250);
+    findcli::WriteMetrics(out, snapshot);
     EXPECT_EQ(out.str(),
-              "# HELP tarvo_unit_up A TARVO unit that answered the search, by MAC address, model, "
-              "IPv4 address and firmware version; a unit that is gone has no series.\n"
+              "# HELP tarvo_unit_up Whether a known TARVO unit answers (1) or is gone (0), by MAC "
+              "address.\n"
               "# TYPE tarvo_unit_up gauge\n"
-              "tarvo_unit_up{mac=\"0012AB34CD57\",model=\"TARVO-57L\",ip=\"10.201.11.11\","
+              "tarvo_unit_up{mac=\"0012AB34CD57\"} 1\n"
+              "tarvo_unit_up{mac=\"0012AB34CD58\"} 0\n"
+              "# HELP tarvo_unit_info The model, IPv4 address and firmware version a present "
+              "TARVO unit answered with; always 1.\n"
+              "# TYPE tarvo_unit_info gauge\n"
+              "tarvo_unit_info{mac=\"0012AB34CD57\",model=\"TARVO-57L\",ip=\"10.201.11.11\","
               "firmware=\"2.01\"} 1\n"
-              "tarvo_unit_up{mac=\"0012AB34CD58\",model=\"TARVO-G20A\",ip=\"10.201.2.20\","
-              "firmware=\"1.36\"} 1\n"
               "# HELP tarvo_units The number of TARVO units present.\n"
               "# TYPE tarvo_units gauge\n"
-              "tarvo_units 2\n"
+              "tarvo_units 1\n"
+              "# HELP tarvo_search_success Whether the last search sent its requests on every "
+              "network it asked (1) or not (0); while it is 0, units that do not answer may not "
+              "be gone.\n"
+              "# TYPE tarvo_search_success gauge\n"
+              "tarvo_search_success 1\n"
+              "# HELP tarvo_last_success_timestamp_seconds When the last search that sent its "
+              "requests ended, in seconds since 1970 (UTC).\n"
+              "# TYPE tarvo_last_success_timestamp_seconds gauge\n"
+              "tarvo_last_success_timestamp_seconds 1738310709.250\n"
               "# HELP tarvo_search_duration_seconds How long the last search took.\n"
               "# TYPE tarvo_search_duration_seconds gauge\n"
               "tarvo_search_duration_seconds 0.412\n"
               "# HELP tarvo_last_search_timestamp_seconds When the last search ended, in seconds "
               "since 1970 (UTC).\n"
               "# TYPE tarvo_last_search_timestamp_seconds gauge\n"
-              "tarvo_last_search_timestamp_seconds 1738310709.250\n");
+              "tarvo_last_search_timestamp_seconds 1738310709.250\n"
+              "# HELP tarvo_search_rounds_total The searches made since the start.\n"
+              "# TYPE tarvo_search_rounds_total counter\n"
+              "tarvo_search_rounds_total 4\n"
+              "# HELP tarvo_requests_sent_total The search requests sent since the start.\n"
+              "# TYPE tarvo_requests_sent_total counter\n"
+              "tarvo_requests_sent_total 8\n"
+              "# HELP tarvo_requests_failed_total The search requests that could not be sent "
+              "since the start.\n"
+              "# TYPE tarvo_requests_failed_total counter\n"
+              "tarvo_requests_failed_total 1\n"
+              "# HELP tarvo_unit_events_total The units that appeared, changed or went since the "
+              "start, by event.\n"
+              "# TYPE tarvo_unit_events_total counter\n"
+              "tarvo_unit_events_total{event=\"appeared\"} 2\n"
+              "tarvo_unit_events_total{event=\"changed\"} 1\n"
+              "tarvo_unit_events_total{event=\"gone\"} 1\n");
+
+    // A search that sent nothing, and none before it that did.
+    findcli::MetricsSnapshot failed;
+    failed.searchOk = false;
+    failed.searchMs = 1500;
     std::ostringstream none;
-    findcli::WriteMetrics(none, {}, 1500, 0);
+    findcli::WriteMetrics(none, failed);
     EXPECT_EQ(none.str().find("tarvo_unit_up{"), std::string::npos);
     EXPECT_NE(none.str().find("\ntarvo_units 0\n"), std::string::npos);
+    EXPECT_NE(none.str().find("\ntarvo_search_success 0\n"), std::string::npos);
+    EXPECT_EQ(none.str().find("tarvo_last_success_timestamp_seconds"), std::string::npos);
     EXPECT_NE(none.str().find("\ntarvo_search_duration_seconds 1.500\n"), std::string::npos);
+}
+
+// A restarted watch knows the units its earlier file knew, gone ones too;
+// anything else in the file is passed over.
+TEST(WatchOutput, KnownUnitsAreReadBackFromAnEarlierFile) {
+    const std::vector<DeviceInfo> present{kB};
+    const std::vector<std::uint64_t> known{kA.mac, kB.mac};
+    findcli::MetricsSnapshot snapshot;
+    snapshot.present = present;
+    snapshot.known = known;
+    std::ostringstream out;
+    findcli::WriteMetrics(out, snapshot);
+    std::istringstream in(out.str() +
+                          "tarvo_unit_up{mac=\"0012AB34CD5\"} 1\n"
+                          "tarvo_unit_up{mac=\"00:12:AB:34:CD:59\"} 1\n"
+                          "tarvo_unit_up{mac=\"0012AB34CD57\"} 0\n"
+                          "tarvo_unit_up{mac=\"0012ab34cd5a\"} 1\n"
+                          "garbage\n");
+    EXPECT_EQ(findcli::KnownUnitsOf(in), known);
+    std::istringstream empty("");
+    EXPECT_TRUE(findcli::KnownUnitsOf(empty).empty());
 }
 
 TEST(Inventory, ReadsTheJsonListAndRefusesWhatItCannotUse) {
