@@ -25,14 +25,6 @@ constexpr std::size_t kMissingNamedOnStatusLine = 10;
 // The keys of --json's objects; "url" follows from the others and is not compared.
 constexpr std::string_view kKeys[] = {"model", "mac", "ip", "url", "firmware"};
 
-std::optional<std::uint64_t> ParseMac(const std::string& text) {
-    if (text.size() != 12 ||
-        text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
-        return std::nullopt;
-    }
-    return std::stoull(text, nullptr, 16);
-}
-
 std::optional<DeviceKind> ParseModel(const std::string& text) {
     for (const DeviceKind kind : {kKindG20A, kKind57L}) {
         if (text == discovery::ModelName(kind)) {
@@ -106,7 +98,75 @@ std::string Differences(const ExpectedUnit& expected, const DeviceInfo& found) {
     return DescribeChange(recorded, found);
 }
 
+// A non-negative decimal number, all of `text`.
+std::optional<double> ParseNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.front() == '.' || text.back() == '.' || text.find('.') != text.rfind('.')) {
+        return std::nullopt;
+    }
+    return std::stod(text);
+}
+
+// Milliseconds as seconds with three decimals.
+std::string SecondsText(std::int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ms) / 1000.0);
+    return text;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> ParseMacText(const std::string& text) {
+    if (text.size() != 12 ||
+        text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoull(text, nullptr, 16);
+}
+
+std::optional<PluginRange> ParsePluginRange(const std::string& text, std::string& why) {
+    why = "not a range (N, N:, ~:N, N:M or @N:M, each with an optional %): " + text;
+    PluginRange range;
+    std::string rest = text;
+    if (rest.starts_with("@")) {
+        range.inside = true;
+        rest.erase(0, 1);
+    }
+    if (rest.ends_with("%")) {
+        range.percent = true;
+        rest.pop_back();
+    }
+    range.text = text.substr(0, text.size() - (range.percent ? 1 : 0));
+    const std::size_t colon = rest.find(':');
+    const std::string low = colon == std::string::npos ? "0" : rest.substr(0, colon);
+    const std::string high = colon == std::string::npos ? rest : rest.substr(colon + 1);
+    if (low == "~") {
+        range.lowUnbounded = true;
+    } else if (const auto value = ParseNumber(low)) {
+        range.low = *value;
+    } else {
+        return std::nullopt;
+    }
+    if (high.empty() && colon != std::string::npos) {
+        range.highUnbounded = true;
+    } else if (const auto value = ParseNumber(high)) {
+        range.high = *value;
+    } else {
+        return std::nullopt;
+    }
+    if (!range.lowUnbounded && !range.highUnbounded && range.low > range.high) {
+        why = "the range " + text + " starts above its end";
+        return std::nullopt;
+    }
+    why.clear();
+    return range;
+}
+
+bool RangeAlerts(const PluginRange& range, double value) {
+    const bool within =
+        (range.lowUnbounded || value >= range.low) && (range.highUnbounded || value <= range.high);
+    return range.inside ? within : !within;
+}
 
 std::optional<std::string> ReadInventoryText(const std::string& path, std::string& why) {
     std::error_code error;
@@ -185,7 +245,7 @@ std::optional<std::vector<ExpectedUnit>> ReadInventory(std::string_view text, st
             why = "unit " + std::to_string(i + 1) + " has no \"mac\"";
             return std::nullopt;
         }
-        if (!Field(unit, "mac", i, ParseMac, mac, why) ||
+        if (!Field(unit, "mac", i, ParseMacText, mac, why) ||
             !Field(unit, "model", i, ParseModel, expected.kind, why) ||
             !Field(unit, "ip", i, discovery::ParseDottedQuad, expected.address, why) ||
             !Field(unit, "firmware", i, ParseFirmware, expected.version, why)) {
@@ -202,7 +262,8 @@ std::optional<std::vector<ExpectedUnit>> ReadInventory(std::string_view text, st
 }
 
 ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
-                                  std::span<const DeviceInfo> found) {
+                                  std::span<const DeviceInfo> found,
+                                  const ExpectSettings& settings) {
     std::unordered_map<std::uint64_t, const DeviceInfo*> byMac;
     for (const DeviceInfo& unit : found) {
         byMac.emplace(unit.mac, &unit);
@@ -227,15 +288,29 @@ ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
     }
     std::vector<std::string> added;
     for (const DeviceInfo& unit : found) {
-        if (byMac.contains(unit.mac)) {
+        if (byMac.contains(unit.mac) && !settings.onlyExpected) {
             added.push_back(Describe(unit));
         }
     }
 
+    const auto missingValue = [&](const PluginRange& range) {
+        return range.percent ? (expected.empty() ? 0.0
+                                                 : 100.0 * static_cast<double>(missing.size()) /
+                                                       static_cast<double>(expected.size()))
+                             : static_cast<double>(missing.size());
+    };
+    const bool thresholds = settings.warning || settings.critical;
+    const bool critical =
+        thresholds
+            ? settings.critical && RangeAlerts(*settings.critical, missingValue(*settings.critical))
+            : !missing.empty();
+    const bool warning =
+        settings.warning && RangeAlerts(*settings.warning, missingValue(*settings.warning));
     ExpectReport report;
-    report.status = !missing.empty()                     ? kPluginCritical
-                    : !added.empty() || !changed.empty() ? kPluginWarning
-                                                         : kPluginOk;
+    report.status = critical ? kPluginCritical
+                    : warning || (!added.empty() && !settings.ignoreNew) || !changed.empty()
+                        ? kPluginWarning
+                        : kPluginOk;
     static constexpr const char* kStatusNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
     std::string line = std::string(kService) + ' ' + kStatusNames[report.status] + " - " +
                        std::to_string(answered) + " of " + std::to_string(expected.size()) +
@@ -256,10 +331,19 @@ ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
     if (!changed.empty()) {
         line += "; " + std::to_string(changed.size()) + " changed";
     }
-    line += " | expected=" + std::to_string(expected.size()) +
-            " found=" + std::to_string(found.size()) +
-            " missing=" + std::to_string(missing.size()) + " new=" + std::to_string(added.size()) +
-            " changed=" + std::to_string(changed.size()) + '\n';
+    // Thresholds in counts only: a share has no place in performance data.
+    const auto threshold = [](const std::optional<PluginRange>& range) {
+        return range && !range->percent ? range->text : std::string();
+    };
+    const std::string missingThresholds =
+        ";" + (thresholds ? threshold(settings.warning) : std::string()) + ";" +
+        (thresholds ? threshold(settings.critical) : std::string("0")) + ";0";
+    line += " | expected=" + std::to_string(expected.size()) + ";;;0" +
+            " found=" + std::to_string(found.size()) + ";;;0" +
+            " missing=" + std::to_string(missing.size()) + missingThresholds +
+            " new=" + std::to_string(added.size()) + ";;;0" +
+            " changed=" + std::to_string(changed.size()) + ";;;0" +
+            " time=" + SecondsText(settings.elapsedMs) + "s;;;0\n";
     report.text = line;
     for (const auto& [label, lines] : {std::pair{"missing: ", &missing}, std::pair{"new: ", &added},
                                        std::pair{"changed: ", &changed}}) {

@@ -22,6 +22,39 @@ inline constexpr int kPluginWarning = 1;
 inline constexpr int kPluginCritical = 2;
 inline constexpr int kPluginUnknown = 3;
 
+// A MAC address as --json writes it, 12 hex digits in either case.
+std::optional<std::uint64_t> ParseMacText(const std::string& text);
+
+// A threshold in the monitoring plugins' range syntax: "N" alerts above N,
+// "N:" below N, "~:N" above N, "N:M" outside N to M, "@N:M" inside N to M
+// (each end counted in); a "%" at the end makes the value a share of the
+// expected units in percent.
+struct PluginRange {
+    double low = 0;
+    bool lowUnbounded = false;  // "~"
+    double high = 0;
+    bool highUnbounded = false;  // "N:"
+    bool inside = false;         // "@"
+    bool percent = false;
+    std::string text;  // as given, without the "%"
+};
+
+// The range `text` says; nothing, with the reason, for anything else.
+std::optional<PluginRange> ParsePluginRange(const std::string& text, std::string& why);
+
+// Whether `value` is one the range alerts on.
+bool RangeAlerts(const PluginRange& range, double value);
+
+// How a check weighs what it found.
+struct ExpectSettings {
+    // On the missing units. With neither, any missing unit is CRITICAL.
+    std::optional<PluginRange> warning;
+    std::optional<PluginRange> critical;
+    bool ignoreNew = false;      // units not in the inventory do not make it WARNING
+    bool onlyExpected = false;   // some units were named: others are not looked at
+    std::int64_t elapsedMs = 0;  // the check's time, for the performance data
+};
+
 // One unit of the inventory. Only the MAC address must be there; a model,
 // address or firmware left out is not compared.
 struct ExpectedUnit {
@@ -51,7 +84,8 @@ struct ExpectReport {
 // inventory, or changed in model, address or firmware; CRITICAL when an
 // expected unit did not answer. `found` holds each unit once (UnitRecords).
 ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
-                                  std::span<const DeviceInfo> found);
+                                  std::span<const DeviceInfo> found,
+                                  const ExpectSettings& settings = {});
 
 // The one line of a check that could not be made.
 std::string UnknownStatusLine(const std::string& why);

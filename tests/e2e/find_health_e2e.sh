@@ -25,16 +25,6 @@ fail() {
     for f in "$WORK"/*; do [ -f "$f" ] && { echo "--- $(basename "$f"):"; cat "$f"; }; done
     exit 1
 }
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s.
-wait_for() {
-    local limit=$(($1 * 10))
-    shift
-    for _ in $(seq 1 "$limit"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 links() { for i in 1 2; do ip -n "$NS_S" link set "s$i" "$1"; done; }
 metric() { sed -n "s/^$1 //p" "$2"; }
 

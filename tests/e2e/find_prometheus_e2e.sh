@@ -41,16 +41,6 @@ fail() {
     exit 1
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.5 s.
-wait_for() {
-    local limit=$(($1 * 2))
-    shift
-    for _ in $(seq 1 "$limit"); do
-        "$@" && return 0
-        sleep 0.5
-    done
-    return 1
-}
 in_ns() { ip netns exec "$NS_S" "$@"; }
 
 net_add_unit_addr 1 10

@@ -53,16 +53,6 @@ fail() {
     exit 1
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s.
-wait_for() {
-    local limit=$(($1 * 10))
-    shift
-    for _ in $(seq 1 "$limit"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 run_find() { ip netns exec "$NS_S" "$FIND" "$@"; }
 
 for h in 10 11 12; do net_add_unit_addr 1 $h; done
@@ -92,13 +82,13 @@ expect() {
     [ "$rc" = "$1" ] || fail "--expect ended with $rc, not $1"
     [ -z "${2:-}" ] || head -n1 "$WORK/expect.out" | grep -Eq "$2" || fail "status line: want /$2/"
 }
-expect 0 '^TARVO OK - 3 of 3 expected units answered \| expected=3 found=3 missing=0 new=0 changed=0$'
+expect 0 '^TARVO OK - 3 of 3 expected units answered \| expected=3;;;0 found=3;;;0 missing=0;;0;0 new=0;;;0 changed=0;;;0 time=[0-9.]+s;;;0$'
 units "$A" "$B2" "$C" "$D"
-expect 1 '^TARVO WARNING - 3 of 3 expected units answered; 1 new; 1 changed \| .* new=1 changed=1$'
+expect 1 '^TARVO WARNING - 3 of 3 expected units answered; 1 new; 1 changed \| .* new=1;;;0 changed=1;;;0 time='
 grep -qx 'changed: 0012AB34CD56 firmware 1.37 -> 1.38' "$WORK/expect.out" || fail "no changed line"
 grep -qx 'new: 0012AB34CD59 TARVO-57L 10.201.1.12 1.00' "$WORK/expect.out" || fail "no new line"
 units "$A" "$B"
-expect 2 '^TARVO CRITICAL - 2 of 3 expected units answered; missing A0B1C2D3E4F6 \| .* missing=1 '
+expect 2 '^TARVO CRITICAL - 2 of 3 expected units answered; missing A0B1C2D3E4F6 \| .* missing=1;;0;0 '
 grep -qx 'missing: A0B1C2D3E4F6 TARVO-G20A 10.201.2.20 1.36' "$WORK/expect.out" || fail "no missing line"
 echo '[{"mac": "0012AB34CD57"}, {"mac": "0012AB34CD57"}]' >"$WORK/twice.json"
 INVENTORY=$WORK/twice.json expect 3 '^TARVO UNKNOWN - the inventory .* cannot be used: it lists 0012AB34CD57 twice$'

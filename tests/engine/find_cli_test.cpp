@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
@@ -585,6 +586,95 @@ TEST(FindProgram, TwoChecksStartedTogetherBothGiveARealStatus) {
         EXPECT_EQ(runs[i].status, findcli::kPluginOk) << outs[i].str() << runs[i].err;
         EXPECT_EQ(outs[i].str().rfind("TARVO OK - 1 of 1 expected units answered", 0), 0u)
             << outs[i].str();
+    }
+    std::filesystem::remove(inventory);
+}
+
+// Rounds start on a grid from the first start, not an interval after the
+// last one ended: each search here lasts at least its quiet time, which a
+// schedule timed from a round's end would add to every start.
+TEST(FindWatch, RoundsStartOnAFixedGrid) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 300;
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    findcli::WatchSettings watch;
+    watch.intervalMs = 1000;
+    watch.rounds = 4;
+    std::vector<std::int64_t> starts;
+    watch.roundStarted = [&](std::int64_t) { starts.push_back(platform::SteadyMillis()); };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound) << err.str();
+    ASSERT_EQ(starts.size(), 4u);
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        // Late by what a busy machine's wake-up costs, never by a search's
+        // length (300 ms or more); a slot skipped on a slow machine is still
+        // on the grid.
+        const std::int64_t offset = (starts[k] - starts[0]) % watch.intervalMs;
+        EXPECT_LT(offset, 250) << "round " << k << " started " << starts[k] - starts[0]
+                               << " ms after the first";
+        EXPECT_GE(starts[k] - starts[0], static_cast<std::int64_t>(k) * watch.intervalMs);
+    }
+}
+
+// A check keeps to its --timeout, the wait for the port and the search
+// alike, and ends UNKNOWN saying so; --mac names units of the inventory.
+TEST(FindProgram, CheckTimeOutAndUnitsByMac) {
+    const std::filesystem::path inventory =
+        std::filesystem::temp_directory_path() /
+        ("tarvo-timeout-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(inventory) << "[{\"mac\": \"00AA00000001\"}, {\"mac\": \"00BB00000002\"}]";
+    struct Case {
+        std::vector<const char*> args;
+        bool holdPort;
+        int status;
+        std::string line;  // the start of the status line
+    };
+    const Case cases[] = {
+        // The default search outlasts a second: units that keep answering
+        // hold its windows open.
+        {{"--timeout", "1"}, false, 3, "TARVO UNKNOWN - timed out after 1 s (--timeout)\n"},
+        {{"--fast", "--timeout", "1"},
+         true,
+         3,
+         "TARVO UNKNOWN - cannot bind UDP port PORT: another program is using it (waited 1 s)\n"},
+        {{"--fast", "--mac", "00aa00000001"},
+         false,
+         0,
+         "TARVO OK - 1 of 1 expected units answered | expected=1;;;0 found=1;;;0 "
+         "missing=0;;0;0 new=0;;;0 changed=0;;;0 time="},
+        {{"--fast", "--mac", "00CC00000003"},
+         false,
+         3,
+         "TARVO UNKNOWN - --mac 00CC00000003 is not in the inventory " + inventory.string() + "\n"},
+        {{"--fast", "-w", "0", "-c", "60%"},
+         false,
+         1,
+         "TARVO WARNING - 1 of 2 expected units answered; missing 00BB00000002 | expected=2;;;0 "
+         "found=1;;;0 missing=1;0;;0 new=0;;;0 changed=0;;;0 time="},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), {"--expect", inventory.c_str()});
+        std::uint16_t port = 0;
+        std::unique_ptr<platform::UdpSocket> holder;
+        std::ostringstream out;
+        const FindRun run = RunFindOnLoopback(args, out, false, [&](findcli::SearchConfig& config) {
+            config.tickMs = 250;
+            port = config.localPort;
+            if (c.holdPort) {
+                holder = std::make_unique<platform::UdpSocket>();
+                ASSERT_TRUE(holder->Open(0, config.localPort));
+            }
+        });
+        std::string line = c.line;
+        if (const std::size_t at = line.find("PORT"); at != std::string::npos) {
+            line.replace(at, 4, std::to_string(port));
+        }
+        EXPECT_EQ(run.status, c.status) << out.str() << run.err;
+        EXPECT_EQ(out.str().substr(0, line.size()), line);
     }
     std::filesystem::remove(inventory);
 }

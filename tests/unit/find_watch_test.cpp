@@ -309,36 +309,41 @@ TEST(Inventory, ThePluginsStatuses) {
         {both,
          {kB, kA},
          0,
-         "TARVO OK - 2 of 2 expected units answered | expected=2 found=2 missing=0 new=0 "
-         "changed=0\n"},
+         "TARVO OK - 2 of 2 expected units answered | expected=2;;;0 found=2;;;0 missing=0;;0;0 "
+         "new=0;;;0 "
+         "changed=0;;;0 time=0.000s;;;0\n"},
         {{},
          {},
          0,
-         "TARVO OK - 0 of 0 expected units answered | expected=0 found=0 missing=0 new=0 "
-         "changed=0\n"},
+         "TARVO OK - 0 of 0 expected units answered | expected=0;;;0 found=0;;;0 missing=0;;0;0 "
+         "new=0;;;0 "
+         "changed=0;;;0 time=0.000s;;;0\n"},
         {both,
          {kA, kB, c},
          1,
-         "TARVO WARNING - 2 of 2 expected units answered; 1 new | expected=2 found=3 missing=0 "
-         "new=1 changed=0\n"
+         "TARVO WARNING - 2 of 2 expected units answered; 1 new | expected=2;;;0 found=3;;;0 "
+         "missing=0;;0;0 "
+         "new=1;;;0 changed=0;;;0 time=0.000s;;;0\n"
          "new: A0B1C2D3E4F6 TARVO-G20A 10.201.2.21 1.37\n"},
         {both,
          {aNewer, kB},
          1,
-         "TARVO WARNING - 2 of 2 expected units answered; 1 changed | expected=2 found=2 "
-         "missing=0 new=0 changed=1\n"
+         "TARVO WARNING - 2 of 2 expected units answered; 1 changed | expected=2;;;0 found=2;;;0 "
+         "missing=0;;0;0 new=0;;;0 changed=1;;;0 time=0.000s;;;0\n"
          "changed: 0012AB34CD57 firmware 2.01 -> 2.02\n"},
         // Only what the inventory holds is compared.
         {{findcli::ExpectedUnit{kA.mac, {}, {}, {}}},
          {aNewer},
          0,
-         "TARVO OK - 1 of 1 expected units answered | expected=1 found=1 missing=0 new=0 "
-         "changed=0\n"},
+         "TARVO OK - 1 of 1 expected units answered | expected=1;;;0 found=1;;;0 missing=0;;0;0 "
+         "new=0;;;0 "
+         "changed=0;;;0 time=0.000s;;;0\n"},
         {both,
          {aNewer, c},
          2,
          "TARVO CRITICAL - 1 of 2 expected units answered; missing 0012AB34CD58; 1 new; 1 "
-         "changed | expected=2 found=2 missing=1 new=1 changed=1\n"
+         "changed | expected=2;;;0 found=2;;;0 missing=1;;0;0 new=1;;;0 changed=1;;;0 "
+         "time=0.000s;;;0\n"
          "missing: 0012AB34CD58 TARVO-G20A 10.201.2.20 1.36\n"
          "new: A0B1C2D3E4F6 TARVO-G20A 10.201.2.21 1.37\n"
          "changed: 0012AB34CD57 firmware 2.01 -> 2.02\n"},
@@ -371,4 +376,87 @@ TEST(FindOutput, UnitsAreWrittenAsTheirRows) {
         findcli::WriteRows(fromRows, rows, format);
         EXPECT_EQ(fromUnits.str(), fromRows.str());
     }
+}
+
+// The monitoring plugins' range syntax, on the number of missing units.
+TEST(PluginRange, ParsesTheSyntaxAndAlertsOutsideOrInside) {
+    struct Case {
+        const char* text;
+        std::vector<std::pair<double, bool>> alerts;  // value, whether it alerts
+    };
+    const Case cases[] = {
+        {"0", {{0, false}, {1, true}}},
+        {"10", {{0, false}, {10, false}, {11, true}}},
+        {"10:", {{9, true}, {10, false}, {1000, false}}},
+        {"~:10", {{0, false}, {10, false}, {10.5, true}}},
+        {"10:20", {{9, true}, {10, false}, {20, false}, {21, true}}},
+        {"@10:20", {{9, false}, {10, true}, {20, true}, {21, false}}},
+        {"2.5", {{2, false}, {3, true}}},
+        {"50%", {{50, false}, {51, true}}},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const auto range = findcli::ParsePluginRange(c.text, why);
+        ASSERT_TRUE(range) << c.text << ": " << why;
+        for (const auto& [value, alerts] : c.alerts) {
+            EXPECT_EQ(findcli::RangeAlerts(*range, value), alerts) << c.text << " at " << value;
+        }
+    }
+    for (const char* bad : {"", "-1", "x", "1:2:3", "20:10", ":5", "5%%", "1..2", "@"}) {
+        std::string why;
+        EXPECT_FALSE(findcli::ParsePluginRange(bad, why)) << bad;
+        EXPECT_FALSE(why.empty()) << bad;
+    }
+}
+
+// Thresholds on the missing units, new units ignored, and the performance
+// data with each value's minimum and the check's time.
+TEST(Inventory, ThresholdsAndNewUnitsSetTheStatus) {
+    const std::vector<findcli::ExpectedUnit> expected = {{kA.mac, {}, {}, {}},
+                                                         {kB.mac, {}, {}, {}},
+                                                         {0x0012AB34CD59, {}, {}, {}},
+                                                         {0x0012AB34CD5A, {}, {}, {}}};
+    const DeviceInfo stranger{kKind57L, 0x00CC00000001, 0x0AC90203, 0x0201};
+    const std::vector<DeviceInfo> found = {kA, kB, stranger};  // 2 of 4 missing, 1 new
+    const auto range = [](const char* text) {
+        std::string why;
+        return findcli::ParsePluginRange(text, why);
+    };
+    struct Case {
+        findcli::ExpectSettings settings;
+        int status;
+        std::string perfMissing;
+    };
+    findcli::ExpectSettings ignoreNew;
+    ignoreNew.ignoreNew = true;
+    ignoreNew.warning = range("3");
+    ignoreNew.critical = range("3");
+    const Case cases[] = {
+        {{}, findcli::kPluginCritical, "missing=2;;0;0"},
+        {{range("1"), range("2"), false, false, 0}, findcli::kPluginWarning, "missing=2;1;2;0"},
+        {{range("0"), range("1"), false, false, 0}, findcli::kPluginCritical, "missing=2;0;1;0"},
+        {{range("25%"), range("50%"), false, false, 0}, findcli::kPluginWarning, "missing=2;;;0"},
+        {{{}, range("40%"), false, false, 0}, findcli::kPluginCritical, "missing=2;;;0"},
+        // Within both: only the new unit would warn, and it is ignored.
+        {ignoreNew, findcli::kPluginOk, "missing=2;3;3;0"},
+    };
+    for (const Case& c : cases) {
+        const findcli::ExpectReport report =
+            findcli::CompareWithInventory(expected, found, c.settings);
+        EXPECT_EQ(report.status, c.status) << report.text;
+        EXPECT_NE(report.text.find(" " + c.perfMissing + " "), std::string::npos) << report.text;
+    }
+    findcli::ExpectSettings timed;
+    timed.elapsedMs = 1234;
+    const std::string text = findcli::CompareWithInventory(expected, found, timed).text;
+    EXPECT_EQ(text.substr(0, text.find('\n')),
+              "TARVO CRITICAL - 2 of 4 expected units answered; missing 0012AB34CD59 "
+              "0012AB34CD5A; 1 new | expected=4;;;0 found=3;;;0 missing=2;;0;0 new=1;;;0 "
+              "changed=0;;;0 time=1.234s;;;0");
+    // Only the units named: the stranger is not looked at.
+    findcli::ExpectSettings only;
+    only.onlyExpected = true;
+    const std::vector<findcli::ExpectedUnit> named = {expected[0]};
+    const findcli::ExpectReport one = findcli::CompareWithInventory(named, found, only);
+    EXPECT_EQ(one.status, findcli::kPluginOk) << one.text;
 }
