@@ -16,6 +16,7 @@
 #include "cli/FindWatch.h"
 #include "cli/OutputFile.h"
 #include "discovery/Datagram.h"
+#include "discovery/DisplayText.h"
 #include "platform/Clock.h"
 #include "res/Resources.h"
 
@@ -77,8 +78,11 @@ constexpr const char* kMoreHelp = "Run with --help for more information.\n";
 
 // Why the search could not bind its port.
 std::string NotBoundText(const SearchOutcome& outcome, std::uint16_t port) {
+    const std::int64_t waitedS = (outcome.portWaitedMs + 500) / 1000;
     return "cannot bind UDP port " + std::to_string(port) + ": " +
-           (outcome.addressInUse   ? std::string("another program is using it")
+           (outcome.addressInUse
+                ? "another program is using it" +
+                      (waitedS > 0 ? " (waited " + std::to_string(waitedS) + " s)" : std::string())
             : outcome.accessDenied ? platform::AccessDeniedText()
                                    : outcome.bindError);
 }
@@ -132,13 +136,16 @@ bool CheckFile(const std::string& path, const char* what, bool replaced, std::os
     return false;
 }
 
-bool WriteMetricsFile(const std::string& path, std::span<const DeviceInfo> present,
-                      std::int64_t searchMs, std::ostream& err) {
-    const std::int64_t now = platform::NowMillis();
+// Whether the search sent its requests wherever it meant to: a failed send
+// means that a unit that did not answer may only not have been asked.
+bool SearchSucceeded(const SearchOutcome& outcome) {
+    return outcome.end != SearchEnd::kNothingToAsk && outcome.sendsFailed == 0;
+}
+
+bool WriteMetricsFile(const std::string& path, const MetricsSnapshot& snapshot, std::ostream& err) {
     std::string reason;
     if (ReplaceFile(
-            path, [&](std::ostream& file) { WriteMetrics(file, present, searchMs, now); },
-            reason)) {
+            path, [&](std::ostream& file) { WriteMetrics(file, snapshot); }, reason)) {
         return true;
     }
     err << kProgram << ": cannot write the metrics to " << path << ": " << reason << '\n';
@@ -249,7 +256,8 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         ->check(CLI::Range(50, 600000));
     app.add_option("--timeout", options.timeoutS,
                    "With --fast or --watch: end a search after S seconds whatever comes\n"
-                   "(default 30)")
+                   "(default 30). With --expect: the whole check's time, waiting for\n"
+                   "the port included; UNKNOWN \"timed out\" once it is reached")
         ->option_text("S")
         ->check(CLI::Range(1, 3600));
     app.add_option("--stats", options.statsFile,
@@ -307,6 +315,26 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                    "monitoring plugin: one search, a status line with performance data,\n"
                    "details below, and the plugin's exit status (below)")
         ->option_text("FILE");
+    std::vector<std::string> macTexts;
+    app.add_option("--mac", macTexts,
+                   "With --expect: check only the unit of the inventory with this MAC\n"
+                   "address (12 hex digits); repeat for more. Other units that answer\n"
+                   "are not looked at")
+        ->option_text("MAC");
+    app.add_option("-w,--warning", options.warning,
+                   "With --expect: WARNING when the number of missing units is outside\n"
+                   "RANGE, in the monitoring plugins' syntax: N (more than N), N: (fewer\n"
+                   "than N), ~:N, N:M, @N:M (inside); with a % at the end, a share of\n"
+                   "the expected units")
+        ->option_text("RANGE");
+    app.add_option("-c,--critical", options.critical,
+                   "With --expect: CRITICAL when the number of missing units is outside\n"
+                   "RANGE (as --warning). Without --warning and --critical, any missing\n"
+                   "unit is CRITICAL")
+        ->option_text("RANGE");
+    app.add_flag("--ignore-new", options.ignoreNew,
+                 "With --expect: units not in the inventory are listed, but do not make\n"
+                 "the check WARNING (a network shared with other sites' units)");
     app.footer(
         "Exit status: 0 when at least one unit was listed, 1 when none was,\n"
         "2 for a usage error, 3 when UDP port 12104 cannot be bound, 4 when\n"
@@ -317,10 +345,14 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         "\n"
         "With --expect, the statuses of a monitoring plugin instead: 0 OK when\n"
         "every unit of the inventory answered as recorded; 1 WARNING for units\n"
-        "not in the inventory, or changed in model, address or firmware; 2\n"
-        "CRITICAL when a unit of the inventory did not answer (each named);\n"
+        "not in the inventory (unless --ignore-new), or changed in model,\n"
+        "address or firmware; 2 CRITICAL when a unit of the inventory did not\n"
+        "answer (each named; the ranges of --warning and --critical set how\n"
+        "many missing units make which);\n"
         "3 UNKNOWN when the inventory cannot be read, the options are wrong,\n"
-        "or the search cannot run (the port is held, no network is up).");
+        "the search cannot run (the port is held, no network is up), or the\n"
+        "check timed out (--timeout). A port held by another check is waited\n"
+        "for, up to 10 seconds.");
     app.failure_message([](const CLI::App*, const CLI::Error& e) {
         return std::string(kProgram) + ": " + e.what() + "\n" + kMoreHelp;
     });
@@ -348,7 +380,30 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
     for (const std::string& text : targetTexts) {
         options.targets.push_back(*ParseTarget(text));
     }
-    if (!options.fast && !given("--watch")) {
+    for (const std::string& text : macTexts) {
+        const auto mac = ParseMacText(text);
+        if (!mac) {
+            err << kProgram << ": --mac " << text << " is not a MAC address of 12 hex digits\n"
+                << kMoreHelp;
+            return kExitUsage;
+        }
+        options.macs.push_back(*mac);
+    }
+    for (const auto& [name, text] :
+         {std::pair{"--warning", &options.warning}, std::pair{"--critical", &options.critical}}) {
+        std::string why;
+        if (given(name) && !ParsePluginRange(*text, why)) {
+            err << kProgram << ": " << name << ": " << why << '\n' << kMoreHelp;
+            return kExitUsage;
+        }
+    }
+    for (const char* name : {"--mac", "--warning", "--critical", "--ignore-new"}) {
+        if (given(name) && !given("--expect")) {
+            err << kProgram << ": " << name << " needs --expect\n" << kMoreHelp;
+            return kExitUsage;
+        }
+    }
+    if (!options.fast && !given("--watch") && !given("--expect")) {
         for (const char* name : {"--quiet", "--timeout"}) {
             if (given(name)) {
                 err << kProgram << ": " << name << " needs --fast or --watch\n" << kMoreHelp;
@@ -387,7 +442,28 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
     bool toldUnitLimit = false;
     bool toldWatchLimit = false;
     bool sendsFailing = false;
-    std::int64_t nextStart = platform::SteadyMillis();
+    // Every unit known, so that one that went keeps a series at 0 until it
+    // answers again; an earlier run's file tells those it knew.
+    std::vector<std::uint64_t> known;
+    std::unordered_set<std::uint64_t> knownSet;
+    const auto learn = [&known, &knownSet](std::uint64_t mac) {
+        if (known.size() < static_cast<std::size_t>(CDataManage::kMaxUnits) &&
+            knownSet.insert(mac).second) {
+            known.push_back(mac);
+        }
+    };
+    if (!watch.metricsFile.empty()) {
+        std::ifstream earlier(FinalPath(watch.metricsFile));
+        for (const std::uint64_t mac : KnownUnitsOf(earlier)) {
+            learn(mac);
+        }
+    }
+    MetricsSnapshot snapshot;
+    // Rounds keep to a grid from the first start, so that the schedule does
+    // not drift by each round's own length; `slot` is this round's place.
+    const std::int64_t origin = platform::SteadyMillis();
+    std::int64_t slot = 0;
+    std::int64_t nextStart = origin;
     for (std::int64_t round = 0; watch.rounds == 0 || round < watch.rounds; ++round) {
         // The wait between searches sees a stop within a tenth of a second.
         for (std::int64_t now = platform::SteadyMillis(); now < nextStart;
@@ -400,7 +476,9 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
         if (stopped()) {
             return kExitFound;
         }
-        const std::int64_t started = platform::SteadyMillis();
+        if (watch.roundStarted) {
+            watch.roundStarted(round);
+        }
         // The names asked for must be there at the start; later a network that
         // is down only asks nothing, and its units go.
         const SearchOutcome outcome = searcher.Run(round == 0);
@@ -429,7 +507,9 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
                         : NoRequestSentText(outcome))
                 << '\n';
         }
-        const std::vector<WatchEvent> events = units.Round(outcome.units);
+        // A round that could send nothing says nothing of the units: none of
+        // them goes for it.
+        const std::vector<WatchEvent> events = units.Round(outcome.units, !failing);
         if (units.UnitLimitReached() && !toldWatchLimit) {
             toldWatchLimit = true;
             err << kProgram << ": unit limit reached: only " << CDataManage::kMaxUnits
@@ -438,21 +518,42 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
         const std::int64_t time = platform::NowMillis();
         for (const WatchEvent& event : events) {
             out << (watch.stream ? FormatEventJson(event, time) : FormatEventLine(event));
+            std::int64_t& count = event.kind == WatchEventKind::kAppeared  ? snapshot.appeared
+                                  : event.kind == WatchEventKind::kChanged ? snapshot.changed
+                                                                           : snapshot.gone;
+            ++count;
         }
         int writeError = 0;
         if (!FlushOk(out, writeError)) {
             err << kProgram << ": cannot write the events" << ErrnoSuffix(writeError) << '\n';
             return kExitOutputError;
         }
-        if (!watch.metricsFile.empty() &&
-            !WriteMetricsFile(watch.metricsFile, units.Present(), outcome.elapsedMs, err)) {
+        const std::vector<DeviceInfo> present = units.Present();
+        for (const DeviceInfo& unit : present) {
+            learn(unit.mac);
+        }
+        snapshot.present = present;
+        snapshot.known = known;
+        snapshot.searchOk = SearchSucceeded(outcome);
+        snapshot.searchMs = outcome.elapsedMs;
+        snapshot.endUnixMs = time;
+        snapshot.lastSuccessUnixMs = snapshot.searchOk ? time : snapshot.lastSuccessUnixMs;
+        snapshot.requestsSent += outcome.sendsOk;
+        snapshot.requestsFailed += outcome.sendsFailed;
+        ++snapshot.rounds;
+        if (!watch.metricsFile.empty() && !WriteMetricsFile(watch.metricsFile, snapshot, err)) {
             return kExitOutputError;
         }
         if (watch.afterRound) {
             watch.afterRound(round);
         }
-        // Searches never overlap: one that ran past the next start is followed at once.
-        nextStart = std::max(started + watch.intervalMs, platform::SteadyMillis());
+        // Searches never overlap: a round that ran past the next start skips
+        // the slots it ran into and waits for the next free one.
+        const std::int64_t now = platform::SteadyMillis();
+        slot = watch.intervalMs > 0
+                   ? std::max(slot + 1, (now - origin + watch.intervalMs - 1) / watch.intervalMs)
+                   : slot + 1;
+        nextStart = origin + slot * watch.intervalMs;
     }
     return kExitFound;
 }
@@ -461,45 +562,88 @@ namespace {
 
 int RunExpect(const FindOptions& options, const FindEnvironment& env, std::ostream& out,
               std::ostream& err) {
+    const std::int64_t start = platform::SteadyMillis();
+    const std::int64_t budgetMs = std::int64_t{options.timeoutS} * 1000;
     const auto unknown = [&out](const std::string& why) {
         out << UnknownStatusLine(why) << std::flush;
         return kPluginUnknown;
     };
-    std::ifstream file(options.expectFile);
-    if (!file) {
-        return unknown("cannot read the inventory " + options.expectFile + ErrnoSuffix(errno));
-    }
     std::string why;
-    const auto inventory = ReadInventory(file, why);
+    const auto text = ReadInventoryText(options.expectFile, why);
+    if (!text) {
+        return unknown("cannot read the inventory " + options.expectFile + ": " + why);
+    }
+    auto inventory = ReadInventory(*text, why);
     if (!inventory) {
         return unknown("the inventory " + options.expectFile + " cannot be used: " + why);
     }
+    ExpectSettings settings;
+    if (!options.macs.empty()) {
+        std::vector<ExpectedUnit> chosen;
+        for (const std::uint64_t mac : options.macs) {
+            const auto it = std::find_if(inventory->begin(), inventory->end(),
+                                         [mac](const ExpectedUnit& u) { return u.mac == mac; });
+            if (it == inventory->end()) {
+                return unknown("--mac " + discovery::FormatMac(mac) + " is not in the inventory " +
+                               options.expectFile);
+            }
+            if (std::none_of(chosen.begin(), chosen.end(),
+                             [mac](const ExpectedUnit& u) { return u.mac == mac; })) {
+                chosen.push_back(*it);
+            }
+        }
+        *inventory = std::move(chosen);
+        settings.onlyExpected = true;
+    }
+    if (!options.warning.empty()) {
+        settings.warning = ParsePluginRange(options.warning, why);
+    }
+    if (!options.critical.empty()) {
+        settings.critical = ParsePluginRange(options.critical, why);
+    }
+    settings.ignoreNew = options.ignoreNew;
     SearchConfig config = env.search;
     config.quick = options.fast;
     config.quickTiming.quietMs = options.quietMs;
     config.quickTiming.timeoutMs = options.timeoutS * 1000;
     config.interfaces = options.interfaces;
     config.targets = options.targets;
+    // The whole check keeps to its budget: the wait for the port and the
+    // search are cut short at its end.
+    const std::int64_t deadline = start + budgetMs;
+    config.portWaitMs = static_cast<int>(
+        std::clamp<std::int64_t>(deadline - platform::SteadyMillis(), 0, config.portWaitMs));
+    std::atomic<bool> timedOut{false};
+    config.interrupted = [&timedOut, deadline, interrupted = env.search.interrupted] {
+        if (platform::SteadyMillis() >= deadline) {
+            timedOut.store(true);
+            return true;
+        }
+        return interrupted && interrupted();
+    };
     CProgressLine progress(err);
     if (env.showProgress) {
         config.progress = [&progress](const SearchProgress& p) { progress.Show(p); };
     }
     const SearchOutcome outcome = RunSearch(config);
     progress.Clear();
+    const std::string timedOutText = "timed out after " + std::to_string(options.timeoutS) + " s";
     switch (outcome.end) {
         case SearchEnd::kNotBound:
             return unknown(NotBoundText(outcome, config.localPort));
         case SearchEnd::kUnknownInterface:
             return unknown(UnknownInterfaceText(outcome));
         case SearchEnd::kInterrupted:
-            return unknown("the search was interrupted");
+            return unknown(timedOut.load() ? timedOutText + " (--timeout)"
+                                           : "the search was interrupted");
         default:
             break;
     }
     if (NoRequestSent(outcome)) {
         return unknown(NoRequestSentText(outcome));
     }
-    const ExpectReport report = CompareWithInventory(*inventory, outcome.units);
+    settings.elapsedMs = platform::SteadyMillis() - start;
+    const ExpectReport report = CompareWithInventory(*inventory, outcome.units, settings);
     out << report.text;
     int writeError = 0;
     if (!FlushOk(out, writeError)) {
@@ -528,7 +672,14 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     }
     const FindOptions& options = std::get<FindOptions>(parsed);
     if (!options.expectFile.empty()) {
-        return RunExpect(options, env, out, err);
+        // A plugin that stops without its status line leaves the monitoring
+        // system guessing: whatever goes wrong still ends as UNKNOWN.
+        try {
+            return RunExpect(options, env, out, err);
+        } catch (const std::exception& e) {
+            out << UnknownStatusLine(std::string("the check failed: ") + e.what()) << std::flush;
+            return kPluginUnknown;
+        }
     }
 
     // Tried before the search, so that a path that cannot be written costs the
@@ -615,9 +766,25 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
             << ErrnoSuffix(streamFailed.load() ? streamError.load() : writeError) << '\n';
         return kExitOutputError;
     }
-    if (!options.metricsFile.empty() &&
-        !WriteMetricsFile(options.metricsFile, outcome.units, outcome.elapsedMs, err)) {
-        return kExitOutputError;
+    if (!options.metricsFile.empty()) {
+        std::vector<std::uint64_t> known;
+        for (const DeviceInfo& unit : outcome.units) {
+            known.push_back(unit.mac);
+        }
+        MetricsSnapshot snapshot;
+        snapshot.present = outcome.units;
+        snapshot.known = known;
+        snapshot.searchOk = SearchSucceeded(outcome);
+        snapshot.searchMs = outcome.elapsedMs;
+        snapshot.endUnixMs = platform::NowMillis();
+        snapshot.lastSuccessUnixMs = snapshot.searchOk ? snapshot.endUnixMs : 0;
+        snapshot.requestsSent = outcome.sendsOk;
+        snapshot.requestsFailed = outcome.sendsFailed;
+        snapshot.rounds = 1;
+        snapshot.appeared = static_cast<std::int64_t>(outcome.units.size());
+        if (!WriteMetricsFile(options.metricsFile, snapshot, err)) {
+            return kExitOutputError;
+        }
     }
     if (statsToFile) {
         errno = 0;

@@ -36,7 +36,11 @@ struct FindOptions {
     int watchS = 0;  // with --watch: the seconds from one search's start to the next
     int goneAfter = kDefaultGoneAfter;
     std::string metricsFile;
-    std::string expectFile;  // with --expect: the inventory
+    std::string expectFile;           // with --expect: the inventory
+    std::vector<std::uint64_t> macs;  // with --expect: only these units
+    std::string warning;              // with --expect: ranges on the missing units
+    std::string critical;
+    bool ignoreNew = false;
 };
 
 // "A.B.C.D" (that address, mask all ones) or "A.B.C.D/P" (the subnet's
@@ -63,12 +67,16 @@ struct FindEnvironment {
 // A watch: quick searches on a schedule from one socket, printing only what
 // changed and writing the metrics file after each.
 struct WatchSettings {
-    int intervalMs = kMinWatchSeconds * 1000;  // from one search's start to the next
+    // Round k starts at the first start + k intervals; a round that runs
+    // past its successor's start skips that slot rather than overlap it.
+    int intervalMs = kMinWatchSeconds * 1000;
     int goneAfter = kDefaultGoneAfter;
     bool stream = false;      // the events as NDJSON instead of "+ ..." lines
     std::string metricsFile;  // none when empty
     std::int64_t rounds = 0;  // 0: until a stop; tests and the soak give a number
-    // After each round's events and metrics are written (the soak's figures).
+    // As each round starts, and after its events and metrics are written
+    // (the tests' schedule, the soak's figures).
+    std::function<void(std::int64_t round)> roundStarted;
     std::function<void(std::int64_t round)> afterRound;
 };
 

@@ -1,8 +1,16 @@
 #include "cli/FindExpect.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
+#include "cli/FindOutput.h"
 #include "discovery/Datagram.h"
 #include "discovery/DisplayText.h"
 #include "discovery/ResultRows.h"
@@ -14,14 +22,8 @@ namespace {
 constexpr const char* kService = "TARVO";
 // Missing units named on the status line; the details name every one.
 constexpr std::size_t kMissingNamedOnStatusLine = 10;
-
-std::optional<std::uint64_t> ParseMac(const std::string& text) {
-    if (text.size() != 12 ||
-        text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
-        return std::nullopt;
-    }
-    return std::stoull(text, nullptr, 16);
-}
+// The keys of --json's objects; "url" follows from the others and is not compared.
+constexpr std::string_view kKeys[] = {"model", "mac", "ip", "url", "firmware"};
 
 std::optional<DeviceKind> ParseModel(const std::string& text) {
     for (const DeviceKind kind : {kKindG20A, kKind57L}) {
@@ -89,29 +91,133 @@ std::string DescribeExpected(const ExpectedUnit& unit) {
 // What differs between the record and the answer, as "ip A -> B, ...";
 // empty when nothing that was recorded differs.
 std::string Differences(const ExpectedUnit& expected, const DeviceInfo& found) {
-    std::string text;
-    const auto add = [&text](const char* what, const std::string& was, const std::string& is) {
-        text += (text.empty() ? "" : ", ") + std::string(what) + ' ' + was + " -> " + is;
-    };
-    if (expected.kind && *expected.kind != found.kind) {
-        add("model", discovery::ModelName(*expected.kind), discovery::ModelName(found.kind));
+    DeviceInfo recorded = found;
+    recorded.kind = expected.kind.value_or(found.kind);
+    recorded.address = expected.address.value_or(found.address);
+    recorded.version = expected.version.value_or(found.version);
+    return DescribeChange(recorded, found);
+}
+
+// A non-negative decimal number, all of `text`.
+std::optional<double> ParseNumber(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.front() == '.' || text.back() == '.' || text.find('.') != text.rfind('.')) {
+        return std::nullopt;
     }
-    if (expected.address && *expected.address != found.address) {
-        add("ip", discovery::DottedQuad(*expected.address), discovery::DottedQuad(found.address));
-    }
-    if (expected.version && *expected.version != found.version) {
-        add("firmware", discovery::FormatVersion(*expected.version),
-            discovery::FormatVersion(found.version));
-    }
+    return std::stod(text);
+}
+
+// Milliseconds as seconds with three decimals.
+std::string SecondsText(std::int64_t ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", static_cast<double>(ms) / 1000.0);
     return text;
 }
 
 }  // namespace
 
+std::optional<std::uint64_t> ParseMacText(const std::string& text) {
+    if (text.size() != 12 ||
+        text.find_first_not_of("0123456789ABCDEFabcdef") != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stoull(text, nullptr, 16);
+}
+
+std::optional<PluginRange> ParsePluginRange(const std::string& text, std::string& why) {
+    why = "not a range (N, N:, ~:N, N:M or @N:M, each with an optional %): " + text;
+    PluginRange range;
+    std::string rest = text;
+    if (rest.starts_with("@")) {
+        range.inside = true;
+        rest.erase(0, 1);
+    }
+    if (rest.ends_with("%")) {
+        range.percent = true;
+        rest.pop_back();
+    }
+    range.text = text.substr(0, text.size() - (range.percent ? 1 : 0));
+    const std::size_t colon = rest.find(':');
+    const std::string low = colon == std::string::npos ? "0" : rest.substr(0, colon);
+    const std::string high = colon == std::string::npos ? rest : rest.substr(colon + 1);
+    if (low == "~") {
+        range.lowUnbounded = true;
+    } else if (const auto value = ParseNumber(low)) {
+        range.low = *value;
+    } else {
+        return std::nullopt;
+    }
+    if (high.empty() && colon != std::string::npos) {
+        range.highUnbounded = true;
+    } else if (const auto value = ParseNumber(high)) {
+        range.high = *value;
+    } else {
+        return std::nullopt;
+    }
+    if (!range.lowUnbounded && !range.highUnbounded && range.low > range.high) {
+        why = "the range " + text + " starts above its end";
+        return std::nullopt;
+    }
+    why.clear();
+    return range;
+}
+
+bool RangeAlerts(const PluginRange& range, double value) {
+    const bool within =
+        (range.lowUnbounded || value >= range.low) && (range.highUnbounded || value <= range.high);
+    return range.inside ? within : !within;
+}
+
+std::optional<std::string> ReadInventoryText(const std::string& path, std::string& why) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        why = "it is a folder";
+        return std::nullopt;
+    }
+    // Plain reads, whose failures come back as a status: a stream of the
+    // library would throw on a read that fails midway.
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+                                                         &std::fclose);
+    if (!file) {
+        why = errno != 0 ? std::strerror(errno) : "it cannot be opened";
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[64 * 1024];
+    for (;;) {
+        errno = 0;
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, file.get());
+        text.append(buffer, n);
+        if (n < sizeof buffer) {
+            if (std::ferror(file.get())) {
+                why = errno != 0 ? std::strerror(errno) : "it cannot be read";
+                return std::nullopt;
+            }
+            return text;
+        }
+    }
+}
+
 std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::string& why) {
-    const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
-    if (document.is_discarded()) {
-        why = "it is not JSON";
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    return ReadInventory(text, why);
+}
+
+std::optional<std::vector<ExpectedUnit>> ReadInventory(std::string_view text, std::string& why) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        why = "it is empty";
+        return std::nullopt;
+    }
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        // The library's text reads "[json.exception...] parse error at line L,
+        // column C: ..."; the place and what was wrong are what a user needs.
+        const std::string what = e.what();
+        const std::size_t at = what.find("line ");
+        why = "it is not JSON: " + (at != std::string::npos ? what.substr(at) : what);
         return std::nullopt;
     }
     if (!document.is_array()) {
@@ -128,11 +234,18 @@ std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::st
         }
         ExpectedUnit expected;
         std::optional<std::uint64_t> mac;
+        for (const auto& [key, value] : unit.items()) {
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+                why = "unit " + std::to_string(i + 1) + " has the unknown key " +
+                      nlohmann::json(key).dump() + " (the keys are model, mac, ip, url, firmware)";
+                return std::nullopt;
+            }
+        }
         if (!unit.contains("mac")) {
             why = "unit " + std::to_string(i + 1) + " has no \"mac\"";
             return std::nullopt;
         }
-        if (!Field(unit, "mac", i, ParseMac, mac, why) ||
+        if (!Field(unit, "mac", i, ParseMacText, mac, why) ||
             !Field(unit, "model", i, ParseModel, expected.kind, why) ||
             !Field(unit, "ip", i, discovery::ParseDottedQuad, expected.address, why) ||
             !Field(unit, "firmware", i, ParseFirmware, expected.version, why)) {
@@ -149,7 +262,8 @@ std::optional<std::vector<ExpectedUnit>> ReadInventory(std::istream& in, std::st
 }
 
 ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
-                                  std::span<const DeviceInfo> found) {
+                                  std::span<const DeviceInfo> found,
+                                  const ExpectSettings& settings) {
     std::unordered_map<std::uint64_t, const DeviceInfo*> byMac;
     for (const DeviceInfo& unit : found) {
         byMac.emplace(unit.mac, &unit);
@@ -174,15 +288,29 @@ ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
     }
     std::vector<std::string> added;
     for (const DeviceInfo& unit : found) {
-        if (byMac.contains(unit.mac)) {
+        if (byMac.contains(unit.mac) && !settings.onlyExpected) {
             added.push_back(Describe(unit));
         }
     }
 
+    const auto missingValue = [&](const PluginRange& range) {
+        return range.percent ? (expected.empty() ? 0.0
+                                                 : 100.0 * static_cast<double>(missing.size()) /
+                                                       static_cast<double>(expected.size()))
+                             : static_cast<double>(missing.size());
+    };
+    const bool thresholds = settings.warning || settings.critical;
+    const bool critical =
+        thresholds
+            ? settings.critical && RangeAlerts(*settings.critical, missingValue(*settings.critical))
+            : !missing.empty();
+    const bool warning =
+        settings.warning && RangeAlerts(*settings.warning, missingValue(*settings.warning));
     ExpectReport report;
-    report.status = !missing.empty()                     ? kPluginCritical
-                    : !added.empty() || !changed.empty() ? kPluginWarning
-                                                         : kPluginOk;
+    report.status = critical ? kPluginCritical
+                    : warning || (!added.empty() && !settings.ignoreNew) || !changed.empty()
+                        ? kPluginWarning
+                        : kPluginOk;
     static constexpr const char* kStatusNames[] = {"OK", "WARNING", "CRITICAL", "UNKNOWN"};
     std::string line = std::string(kService) + ' ' + kStatusNames[report.status] + " - " +
                        std::to_string(answered) + " of " + std::to_string(expected.size()) +
@@ -203,10 +331,19 @@ ExpectReport CompareWithInventory(std::span<const ExpectedUnit> expected,
     if (!changed.empty()) {
         line += "; " + std::to_string(changed.size()) + " changed";
     }
-    line += " | expected=" + std::to_string(expected.size()) +
-            " found=" + std::to_string(found.size()) +
-            " missing=" + std::to_string(missing.size()) + " new=" + std::to_string(added.size()) +
-            " changed=" + std::to_string(changed.size()) + '\n';
+    // Thresholds in counts only: a share has no place in performance data.
+    const auto threshold = [](const std::optional<PluginRange>& range) {
+        return range && !range->percent ? range->text : std::string();
+    };
+    const std::string missingThresholds =
+        ";" + (thresholds ? threshold(settings.warning) : std::string()) + ";" +
+        (thresholds ? threshold(settings.critical) : std::string("0")) + ";0";
+    line += " | expected=" + std::to_string(expected.size()) + ";;;0" +
+            " found=" + std::to_string(found.size()) + ";;;0" +
+            " missing=" + std::to_string(missing.size()) + missingThresholds +
+            " new=" + std::to_string(added.size()) + ";;;0" +
+            " changed=" + std::to_string(changed.size()) + ";;;0" +
+            " time=" + SecondsText(settings.elapsedMs) + "s;;;0\n";
     report.text = line;
     for (const auto& [label, lines] : {std::pair{"missing: ", &missing}, std::pair{"new: ", &added},
                                        std::pair{"changed: ", &changed}}) {

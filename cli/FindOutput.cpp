@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "discovery/Datagram.h"
+#include "discovery/DisplayText.h"
 
 namespace findcli {
 
@@ -164,10 +165,33 @@ std::string FormatStreamEnd(std::size_t units) {
     return end.dump() + "\n";
 }
 
+std::string DescribeChange(const DeviceInfo& before, const DeviceInfo& now) {
+    std::string text;
+    const auto add = [&text](const char* what, const std::string& was, const std::string& is) {
+        text += (text.empty() ? "" : ", ") + std::string(what) + ' ' + was + " -> " + is;
+    };
+    if (before.kind != now.kind) {
+        add("model", discovery::ModelName(before.kind), discovery::ModelName(now.kind));
+    }
+    if (before.address != now.address) {
+        add("ip", discovery::DottedQuad(before.address), discovery::DottedQuad(now.address));
+    }
+    if (before.version != now.version) {
+        add("firmware", discovery::FormatVersion(before.version),
+            discovery::FormatVersion(now.version));
+    }
+    return text;
+}
+
 std::string FormatEventLine(const WatchEvent& event) {
     const ResultRow row = discovery::MakeResultRow(event.unit);
-    return std::string(WordsOf(event.kind).sign) + ' ' + row.model + ' ' + row.mac + ' ' +
-           (row.url.empty() ? "-" : row.url) + ' ' + row.firmware + '\n';
+    std::string line = std::string(WordsOf(event.kind).sign) + ' ' + row.model + ' ' + row.mac +
+                       ' ' + discovery::DottedQuad(row.address) + ' ' +
+                       (row.url.empty() ? "-" : row.url) + ' ' + row.firmware;
+    if (event.kind == WatchEventKind::kChanged) {
+        line += " (" + DescribeChange(event.before, event.unit) + ')';
+    }
+    return line + '\n';
 }
 
 std::string FormatEventJson(const WatchEvent& event, std::int64_t unixMs) {

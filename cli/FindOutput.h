@@ -42,9 +42,14 @@ struct WatchEvent {
     DeviceInfo before;  // a changed unit's values before
 };
 
-// "+ MODEL MAC URL FIRMWARE" for a unit that appeared, "-" for one gone, "~"
-// with the new values for one changed; "-" stands for an empty URL, so that
-// every line has five fields.
+// What differs from `before` to `now`, as "model A -> B, ip A -> B,
+// firmware A -> B" (only what differs); empty when nothing does.
+std::string DescribeChange(const DeviceInfo& before, const DeviceInfo& now);
+
+// "+ MODEL MAC IP URL FIRMWARE" for a unit that appeared, "-" for one gone,
+// "~" with the new values for one changed, followed by what changed, as
+// " (ip A -> B)"; "-" stands for an empty URL, so that every line starts with
+// six fields.
 std::string FormatEventLine(const WatchEvent& event);
 // One JSON object a line: event, time (RFC 3339, UTC), the unit's keys of the
 // JSON form, and for a change "before" with the earlier ones.

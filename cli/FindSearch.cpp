@@ -190,15 +190,30 @@ SearchOutcome CFindSearch::Run(bool namesMustExist) {
                 m_config.newUnit(discovery::MakeResultRow(info));
             };
         }
-        m_reply = std::make_unique<CReply>(m_store, options);
-        if (!m_reply->IsBound()) {
+        // The windows are timed on a clock that a change of the system time
+        // does not move, so that setting the clock never cuts a search short.
+        options.clock = [] { return platform::SteadyMillis() / 1000; };
+        const std::int64_t waitStart = platform::SteadyMillis();
+        for (;;) {
+            m_reply = std::make_unique<CReply>(m_store, options);
+            if (m_reply->IsBound()) {
+                break;
+            }
             // Read at once: the reason belongs to the failed bind on this thread.
             outcome.addressInUse = platform::LastErrorWasAddressInUse();
             outcome.accessDenied = platform::LastErrorWasAccessDenied();
             outcome.bindError = platform::LastSocketErrorText();
             m_reply.reset();
-            return outcome;
+            outcome.portWaitedMs = platform::SteadyMillis() - waitStart;
+            // Another check holds the port for a second or two; a watch or
+            // the desktop program holds it longer than the wait.
+            if (!outcome.addressInUse || outcome.portWaitedMs >= config.portWaitMs ||
+                (config.interrupted && config.interrupted())) {
+                return outcome;
+            }
+            platform::SleepMs(100);
         }
+        outcome.portWaitedMs = platform::SteadyMillis() - waitStart;
     }
     CReply& reply = *m_reply;
 

@@ -53,6 +53,10 @@ struct SearchConfig {
     std::function<std::string(std::uint32_t)> addressLabel;   // the system's labels when null
     // Each unit the moment its first reply is stored, on the search's worker thread.
     std::function<void(const discovery::ResultRow&)> newUnit;
+    // How long a search waits for the local port while another program holds
+    // it (a check run beside this one), trying again every tenth of a second;
+    // 0 fails at once.
+    int portWaitMs = 10000;
     // The store's limits, lowered by tests; each one the store's own when 0.
     int maxUnits = 0;
     int maxRecords = 0;
@@ -71,8 +75,9 @@ enum class SearchEnd {
 
 struct SearchOutcome {
     SearchEnd end = SearchEnd::kNotBound;
-    bool addressInUse = false;  // why the bind failed, when it did
-    bool accessDenied = false;  // ... or because the system refused the port
+    bool addressInUse = false;      // why the bind failed, when it did
+    bool accessDenied = false;      // ... or because the system refused the port
+    std::int64_t portWaitedMs = 0;  // how long it waited for the port, bound or not
     std::string bindError;
     std::string unknownInterface;             // the first name asked for that is not there
     bool unknownIsLoopback = false;           // ... and it names the loopback interface

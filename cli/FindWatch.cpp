@@ -17,7 +17,7 @@ bool SameValues(const DeviceInfo& a, const DeviceInfo& b) {
 CUnitWatch::CUnitWatch(int goneAfter, std::size_t maxUnits)
     : m_nGoneAfter(std::max(goneAfter, 1)), m_nMaxUnits(maxUnits) {}
 
-std::vector<WatchEvent> CUnitWatch::Round(std::span<const DeviceInfo> found) {
+std::vector<WatchEvent> CUnitWatch::Round(std::span<const DeviceInfo> found, bool countMissed) {
     std::vector<WatchEvent> events;
     std::vector<bool> answered(m_units.size(), false);
     for (const DeviceInfo& unit : found) {
@@ -44,7 +44,7 @@ std::vector<WatchEvent> CUnitWatch::Round(std::span<const DeviceInfo> found) {
     }
     bool anyGone = false;
     for (std::size_t i = 0; i < m_units.size(); ++i) {
-        if (!answered[i] && ++m_units[i].missed >= m_nGoneAfter) {
+        if (countMissed && !answered[i] && ++m_units[i].missed >= m_nGoneAfter) {
             events.push_back(WatchEvent{WatchEventKind::kGone, m_units[i].info, {}});
             anyGone = true;
         }

@@ -25,8 +25,10 @@ public:
     explicit CUnitWatch(int goneAfter, std::size_t maxUnits = CDataManage::kMaxUnits);
 
     // One round's units, each once (UnitRecords). Events come in the order of
-    // `found`, the gone ones last.
-    std::vector<WatchEvent> Round(std::span<const DeviceInfo> found);
+    // `found`, the gone ones last. A round whose requests could not go out
+    // passes `countMissed` false: the units that did not answer were not
+    // asked, and none of them comes nearer to going.
+    std::vector<WatchEvent> Round(std::span<const DeviceInfo> found, bool countMissed = true);
 
     // The units not gone, first seen first, with their latest values.
     std::vector<DeviceInfo> Present() const;

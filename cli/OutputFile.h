@@ -23,11 +23,19 @@ bool CanWriteFile(const std::string& path, std::string& reason);
 // folder in the file's place.
 bool CanReplaceFile(const std::string& path, std::string& reason);
 
-// Writes what `write` puts out to a temporary file beside the one `path`
-// reaches, then renames it over that file, so that a reader never sees half a
-// file. On a failure the temporary file is removed again, the old file stays
-// as it was, and the reason is told.
+// The name of the temporary file for the `attempt`th try: a dot, the
+// file's name, a dot and random letters, so that one left by a crash never
+// ends in ".prom" where a reader takes every such file of the folder.
+using TemporaryNames = std::function<std::string(const std::string& fileName, int attempt)>;
+
+// Writes what `write` puts out to a new temporary file beside the one `path`
+// reaches, puts it on the disk and renames it over that file, so that a
+// reader never sees half a file and a power cut leaves the old file or the
+// new one. The temporary file is made new at a name nothing held (a link
+// planted there is never followed; another name is tried), mode 0644 whatever
+// the umask. On a failure the temporary file is removed again, the old file
+// stays as it was, and the reason is told. Tests give `names`.
 bool ReplaceFile(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write,
-                 std::string& reason);
+                 std::string& reason, const TemporaryNames& names = {});
 
 }  // namespace findcli

@@ -135,6 +135,7 @@ if ls /etc/systemd/system/*.wants/tarvo-find-watch.service 2>/dev/null; then
 fi
 test -f /usr/share/doc/tarvo-lister/monitoring.md
 test -f /usr/share/doc/tarvo-lister/tarvo-find-watch.schema.json
+test -f /usr/share/doc/tarvo-lister/examples/tarvo-find.rules.yml
 echo "-- the check's own tools: Xvfb, xdotool"
 apt-get install -y -qq -o Dpkg::Use-Pty=0 --no-install-recommends xvfb xauth xdotool >$T/apt.log 2>&1 ||
     { tail -n 30 $T/apt.log; exit 1; }

@@ -53,16 +53,6 @@ fail() {
     exit 1
 }
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s.
-wait_for() {
-    local limit=$(($1 * 10))
-    shift
-    for _ in $(seq 1 "$limit"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 run_find() { ip netns exec "$NS_S" "$FIND" "$@"; }
 
 for h in 10 11 12; do net_add_unit_addr 1 $h; done
@@ -92,13 +82,13 @@ expect() {
     [ "$rc" = "$1" ] || fail "--expect ended with $rc, not $1"
     [ -z "${2:-}" ] || head -n1 "$WORK/expect.out" | grep -Eq "$2" || fail "status line: want /$2/"
 }
-expect 0 '^TARVO OK - 3 of 3 expected units answered \| expected=3 found=3 missing=0 new=0 changed=0$'
+expect 0 '^TARVO OK - 3 of 3 expected units answered \| expected=3;;;0 found=3;;;0 missing=0;;0;0 new=0;;;0 changed=0;;;0 time=[0-9.]+s;;;0$'
 units "$A" "$B2" "$C" "$D"
-expect 1 '^TARVO WARNING - 3 of 3 expected units answered; 1 new; 1 changed \| .* new=1 changed=1$'
+expect 1 '^TARVO WARNING - 3 of 3 expected units answered; 1 new; 1 changed \| .* new=1;;;0 changed=1;;;0 time='
 grep -qx 'changed: 0012AB34CD56 firmware 1.37 -> 1.38' "$WORK/expect.out" || fail "no changed line"
 grep -qx 'new: 0012AB34CD59 TARVO-57L 10.201.1.12 1.00' "$WORK/expect.out" || fail "no new line"
 units "$A" "$B"
-expect 2 '^TARVO CRITICAL - 2 of 3 expected units answered; missing A0B1C2D3E4F6 \| .* missing=1 '
+expect 2 '^TARVO CRITICAL - 2 of 3 expected units answered; missing A0B1C2D3E4F6 \| .* missing=1;;0;0 '
 grep -qx 'missing: A0B1C2D3E4F6 TARVO-G20A 10.201.2.20 1.36' "$WORK/expect.out" || fail "no missing line"
 echo '[{"mac": "0012AB34CD57"}, {"mac": "0012AB34CD57"}]' >"$WORK/twice.json"
 INVENTORY=$WORK/twice.json expect 3 '^TARVO UNKNOWN - the inventory .* cannot be used: it lists 0012AB34CD57 twice$'
@@ -143,16 +133,20 @@ WATCH_PID=$!
 # has_events KIND N: N events of KIND so far.
 has_events() { [ "$(grep -c "\"event\":\"$1\"" "$WORK/events.jsonl")" = "$2" ]; }
 wait_for 20 has_events appeared 3 || fail "the three units did not appear"
-# The watch holds the port: a check made meanwhile cannot search.
+# The watch holds the port: a check made meanwhile waits for it, and then
+# cannot search.
 run_find --fast --expect "$WORK/inventory.json" >"$WORK/expect.out" 2>&1 && rc=0 || rc=$?
 echo "[ figure ] --expect while the watch holds the port, exit $rc: $(head -n1 "$WORK/expect.out")"
 [ "$rc" = 3 ] || fail "--expect with the port held ended with $rc, not 3"
-grep -q '^TARVO UNKNOWN - cannot bind UDP port 12104: another program is using it$' "$WORK/expect.out" ||
+grep -q '^TARVO UNKNOWN - cannot bind UDP port 12104: another program is using it (waited 10 s)$' "$WORK/expect.out" ||
     fail "UNKNOWN does not name the port"
 
 wait_for 10 grep -q '^tarvo_units 3$' "$PROM/tarvo.prom" || fail "the metrics do not count 3 units"
-# The alerting rules docs/monitoring.md gives.
+# The alerting rules docs/monitoring.md gives are the shipped ones (their
+# behaviour is tested by promtool test rules, tests/prometheus).
 sed -n '/^```yaml$/,/^```$/p' "$SRC/docs/monitoring.md" | sed '1d;$d' >"$WORK/rules.yml"
+diff -u "$SRC/packaging/linux/prometheus/tarvo-find.rules.yml" "$WORK/rules.yml" ||
+    fail "docs/monitoring.md's rules are not the shipped file"
 promtool check rules "$WORK/rules.yml" >"$WORK/rules.out" 2>&1 || { cat "$WORK/rules.out"; fail "the rules"; }
 echo "[ figure ] promtool check metrics:"
 promtool check metrics <"$PROM/tarvo.prom" >"$WORK/promtool.out" 2>&1 || { cat "$WORK/promtool.out"; fail "promtool"; }
@@ -162,8 +156,9 @@ scrape >"$WORK/scrape.txt"
 echo "[ figure ] node_exporter's tarvo_ lines with three units:"
 sed 's/^/    /' "$WORK/scrape.txt"
 for mac in 0012AB34CD57 0012AB34CD56 A0B1C2D3E4F6; do
-    grep -q "^tarvo_unit_up{firmware=\"[0-9A-F.]*\",ip=\"[0-9.]*\",mac=\"$mac\",model=\"TARVO-" \
+    grep -q "^tarvo_unit_info{firmware=\"[0-9A-F.]*\",ip=\"[0-9.]*\",mac=\"$mac\",model=\"TARVO-" \
         "$WORK/scrape.txt" || fail "node_exporter does not serve $mac"
+    grep -q "^tarvo_unit_up{mac=\"$mac\"} 1$" "$WORK/scrape.txt" || fail "node_exporter: $mac is not up"
 done
 grep -q '^tarvo_units 3$' "$WORK/scrape.txt" || fail "node_exporter: tarvo_units is not 3"
 grep -q '^node_textfile_scrape_error 0$' "$WORK/scrape.txt" || fail "node_exporter could not read the file"
@@ -178,7 +173,9 @@ sim_stop
 wait_for 30 has_events gone 3 || fail "the units did not go"
 wait_for 10 grep -q '^tarvo_units 0$' "$PROM/tarvo.prom" || fail "the metrics still count units"
 scrape >"$WORK/scrape.txt"
-grep -q '^tarvo_unit_up' "$WORK/scrape.txt" && fail "node_exporter still serves a gone unit"
+grep -q '^tarvo_unit_info' "$WORK/scrape.txt" && fail "node_exporter still serves a gone unit's values"
+[ "$(grep -c '^tarvo_unit_up{mac="[0-9A-F]*"} 0$' "$WORK/scrape.txt")" = 3 ] ||
+    fail "node_exporter does not serve the three gone units at 0"
 grep -q '^tarvo_units 0$' "$WORK/scrape.txt" || fail "node_exporter: tarvo_units is not 0"
 [ "$(ls -A "$PROM")" = tarvo.prom ] || fail "more than the metrics file in its folder: $(ls -A "$PROM")"
 
@@ -215,7 +212,7 @@ WATCH_PID=
 echo "[ figure ] the table form's events, then SIGINT: exit $status"
 sed 's/^/    /' "$WORK/events.txt"
 [ "$status" = 0 ] || fail "the watch ended with $status after SIGINT, not 0"
-[ "$(cat "$WORK/events.txt")" = "+ TARVO-G20A A0B1C2D3E4F6 - 1.36" ] || fail "table form"
+[ "$(cat "$WORK/events.txt")" = "+ TARVO-G20A A0B1C2D3E4F6 10.201.2.20 - 1.36" ] || fail "table form"
 
 # --- the systemd service -------------------------------------------------------
 # Checked in a root of its own that holds the program where the unit runs it
@@ -245,6 +242,6 @@ restricted "$SERVICE" || rc=$?
 sed 's/ AF_NETLINK//' "$SERVICE" >"$WORK/no-netlink.service"
 rc=0
 restricted "$WORK/no-netlink.service" || rc=$?
-echo "[ figure ] with AF_INET AF_UNIX only: exit $rc: $(head -n1 "$WORK/restricted.err")"
+echo "[ figure ] with AF_INET only (no netlink): exit $rc: $(head -n1 "$WORK/restricted.err")"
 [ "$rc" = 2 ] || fail "without netlink tarvo-find still found its interfaces (exit $rc)"
 echo PASS

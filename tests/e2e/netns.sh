@@ -102,3 +102,15 @@ sim_stop() {
     SIM_PID=
     return 0
 }
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 0.1 s until it succeeds;
+# fails once SECONDS have gone by without.
+wait_for() {
+    local limit=$(($1 * 10))
+    shift
+    for _ in $(seq 1 "$limit"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}

@@ -1,12 +1,15 @@
 // tarvo-find's search over real sockets on loopback: what ends it, and what it lists.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <streambuf>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "cli/FindCli.h"
+#include "cli/FindExpect.h"
 #include "cli/FindSearch.h"
 #include "discovery/DisplayText.h"
 #include "discovery/ResultRows.h"
@@ -108,6 +112,7 @@ TEST(FindSearch, PortHeldByAnotherProgramRunsNoSearch) {
     LoopbackAddrTable table(1);
     testsupport::LoopbackUnits silent;
     findcli::SearchConfig config = LoopbackConfig(table, silent.Port());
+    config.portWaitMs = 0;
     platform::UdpSocket holder;
     ASSERT_TRUE(holder.Open(0, config.localPort));
 
@@ -320,10 +325,14 @@ TEST(FindProgram, MetricsFileOfOneSearch) {
         std::ifstream in(file);
         text.assign(std::istreambuf_iterator<char>(in), {});
     }
-    EXPECT_NE(text.find("tarvo_unit_up{mac=\"" + discovery::FormatMac(kMacA) +
+    EXPECT_NE(text.find("tarvo_unit_info{mac=\"" + discovery::FormatMac(kMacA) +
                         "\",model=\"TARVO-57L\",ip=\"127.0.0.1\",firmware=\"1.37\"} 1\n"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("\ntarvo_unit_up{mac=\"" + discovery::FormatMac(kMacA) + "\"} 1\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\ntarvo_search_success 1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ntarvo_units 1\n"), std::string::npos) << text;
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -348,9 +357,11 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string EventLine(char sign, const char* model, std::uint64_t mac, const char* firmware) {
+std::string EventLine(char sign, const char* model, std::uint64_t mac, const char* firmware,
+                      const std::string& change = {}) {
     return std::string(1, sign) + ' ' + model + ' ' + discovery::FormatMac(mac) +
-           " http://127.0.0.1/" + discovery::MakeUrlPath(mac) + "/login?guid=ON " + firmware + '\n';
+           " 127.0.0.1 http://127.0.0.1/" + discovery::MakeUrlPath(mac) + "/login?guid=ON " +
+           firmware + (change.empty() ? "" : " (" + change + ")") + '\n';
 }
 
 }  // namespace
@@ -392,7 +403,7 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
     EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound) << err.str();
     EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01") +
                              EventLine('+', "TARVO-G20A", kMacB, "1.37") +
-                             EventLine('~', "TARVO-G20A", kMacB, "1.38") +
+                             EventLine('~', "TARVO-G20A", kMacB, "1.38", "firmware 1.37 -> 1.38") +
                              EventLine('-', "TARVO-57L", kMacA, "2.01") +
                              EventLine('+', "TARVO-57L", kMacA, "2.01"));
     EXPECT_EQ(err.str(), "");
@@ -403,8 +414,13 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
     for (std::size_t i = 0; i < metrics.size(); ++i) {
         EXPECT_NE(metrics[i].find(std::string("\n") + present[i] + "\n"), std::string::npos)
             << i << ": " << metrics[i];
-        // Missed once, A is still there; gone, its series is too.
-        EXPECT_EQ(metrics[i].find(aSeries) != std::string::npos, i != 3) << i << ": " << metrics[i];
+        // Missed once, A is still up; gone, it is known at 0, and its values go.
+        EXPECT_NE(metrics[i].find(aSeries + (i != 3 ? "\"} 1\n" : "\"} 0\n")), std::string::npos)
+            << i << ": " << metrics[i];
+        EXPECT_EQ(metrics[i].find("tarvo_unit_info{mac=\"" + discovery::FormatMac(kMacA)) !=
+                      std::string::npos,
+                  i != 3)
+            << i << ": " << metrics[i];
     }
     EXPECT_NE(metrics[1].find("firmware=\"1.38\"} 1"), std::string::npos) << metrics[1];
     EXPECT_EQ(metrics[1].find("firmware=\"1.37\"} 1"), std::string::npos) << metrics[1];
@@ -417,8 +433,9 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
 }
 
 // An interface asked for that goes down asks nothing, rather than ending the
-// watch or letting the limited broadcast reach other networks: its units go,
-// and come again with it. Each change is told once on standard error.
+// watch or letting the limited broadcast reach other networks. A round that
+// asked nothing says nothing of the units: none goes, and the metrics say the
+// search failed. Each change is told once on standard error.
 TEST(FindWatch, AnInterfaceThatGoesDownAsksNothingUntilItComesBack) {
     LoopbackAddrTable table(1);
     testsupport::AnsweringUnits units;
@@ -432,17 +449,28 @@ TEST(FindWatch, AnInterfaceThatGoesDownAsksNothingUntilItComesBack) {
     watch.intervalMs = 0;
     watch.goneAfter = 1;
     watch.rounds = 3;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tarvo-down-" + std::to_string(testsupport::FreeUdpPort()));
+    std::filesystem::create_directories(dir);
+    watch.metricsFile = (dir / "tarvo.prom").string();
     std::vector<int> requests;
+    std::vector<std::string> health;
     watch.afterRound = [&](std::int64_t round) {
         requests.push_back(units.Requests());
+        const std::string text = ReadAll(watch.metricsFile);
+        const std::size_t at = text.find("\ntarvo_search_success ");
+        health.push_back(at == std::string::npos ? "none" : text.substr(at + 22, 1));
+        EXPECT_NE(text.find("\ntarvo_unit_up{mac=\"" + discovery::FormatMac(kMacA) + "\"} 1\n"),
+                  std::string::npos)
+            << round << ": " << text;
         table.SetCount(round == 0 ? 0 : 1);
     };
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound);
-    EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01") +
-                             EventLine('-', "TARVO-57L", kMacA, "2.01") +
-                             EventLine('+', "TARVO-57L", kMacA, "2.01"));
+    EXPECT_EQ(out.str(), EventLine('+', "TARVO-57L", kMacA, "2.01"));
+    EXPECT_EQ(health, (std::vector<std::string>{"1", "0", "1"}));
+    std::filesystem::remove_all(dir);
     EXPECT_EQ(err.str(),
               "tarvo-find: no interface asked for carries an IPv4 address now\n"
               "tarvo-find: requests are sent again\n");
@@ -532,4 +560,121 @@ TEST(FindProgram, StreamShowsNoProgressLine) {
         EXPECT_EQ(run.err.find("Searching TARVO-G20A and TARVO-57L.") != std::string::npos, !stream)
             << run.err;
     }
+}
+
+// Monitoring systems run their checks side by side: a check that finds the
+// port held by another waits for it and gives its own real status.
+TEST(FindProgram, TwoChecksStartedTogetherBothGiveARealStatus) {
+    const std::filesystem::path inventory =
+        std::filesystem::temp_directory_path() /
+        ("tarvo-two-checks-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(inventory) << "[{\"mac\": \"00AA00000001\"}]";
+    const std::uint16_t port = testsupport::FreeUdpPort();
+    FindRun runs[2];
+    std::ostringstream outs[2];
+    std::vector<std::thread> checks;
+    for (int i = 0; i < 2; ++i) {
+        checks.emplace_back([&, i] {
+            runs[i] = RunFindOnLoopback({"--fast", "--expect", inventory.c_str()}, outs[i], false,
+                                        [port](findcli::SearchConfig& c) { c.localPort = port; });
+        });
+    }
+    for (std::thread& check : checks) {
+        check.join();
+    }
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(runs[i].status, findcli::kPluginOk) << outs[i].str() << runs[i].err;
+        EXPECT_EQ(outs[i].str().rfind("TARVO OK - 1 of 1 expected units answered", 0), 0u)
+            << outs[i].str();
+    }
+    std::filesystem::remove(inventory);
+}
+
+// Rounds start on a grid from the first start, not an interval after the
+// last one ended: each search here lasts at least its quiet time, which a
+// schedule timed from a round's end would add to every start.
+TEST(FindWatch, RoundsStartOnAFixedGrid) {
+    LoopbackAddrTable table(1);
+    testsupport::AnsweringUnits units;
+    findcli::SearchConfig search = LoopbackConfig(table, units.Port());
+    search.quickTiming.quietMs = 300;
+    units.Set({discovery::BuildReply(discovery::kCode57L, 0x0201, kMacA)});
+    findcli::WatchSettings watch;
+    watch.intervalMs = 1000;
+    watch.rounds = 4;
+    std::vector<std::int64_t> starts;
+    watch.roundStarted = [&](std::int64_t) { starts.push_back(platform::SteadyMillis()); };
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(findcli::RunWatch(watch, search, out, err), findcli::kExitFound) << err.str();
+    ASSERT_EQ(starts.size(), 4u);
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        // Late by what a busy machine's wake-up costs, never by a search's
+        // length (300 ms or more); a slot skipped on a slow machine is still
+        // on the grid.
+        const std::int64_t offset = (starts[k] - starts[0]) % watch.intervalMs;
+        EXPECT_LT(offset, 250) << "round " << k << " started " << starts[k] - starts[0]
+                               << " ms after the first";
+        EXPECT_GE(starts[k] - starts[0], static_cast<std::int64_t>(k) * watch.intervalMs);
+    }
+}
+
+// A check keeps to its --timeout, the wait for the port and the search
+// alike, and ends UNKNOWN saying so; --mac names units of the inventory.
+TEST(FindProgram, CheckTimeOutAndUnitsByMac) {
+    const std::filesystem::path inventory =
+        std::filesystem::temp_directory_path() /
+        ("tarvo-timeout-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(inventory) << "[{\"mac\": \"00AA00000001\"}, {\"mac\": \"00BB00000002\"}]";
+    struct Case {
+        std::vector<const char*> args;
+        bool holdPort;
+        int status;
+        std::string line;  // the start of the status line
+    };
+    const Case cases[] = {
+        // The default search outlasts a second: units that keep answering
+        // hold its windows open.
+        {{"--timeout", "1"}, false, 3, "TARVO UNKNOWN - timed out after 1 s (--timeout)\n"},
+        {{"--fast", "--timeout", "1"},
+         true,
+         3,
+         "TARVO UNKNOWN - cannot bind UDP port PORT: another program is using it (waited 1 s)\n"},
+        {{"--fast", "--mac", "00aa00000001"},
+         false,
+         0,
+         "TARVO OK - 1 of 1 expected units answered | expected=1;;;0 found=1;;;0 "
+         "missing=0;;0;0 new=0;;;0 changed=0;;;0 time="},
+        {{"--fast", "--mac", "00CC00000003"},
+         false,
+         3,
+         "TARVO UNKNOWN - --mac 00CC00000003 is not in the inventory " + inventory.string() + "\n"},
+        {{"--fast", "-w", "0", "-c", "60%"},
+         false,
+         1,
+         "TARVO WARNING - 1 of 2 expected units answered; missing 00BB00000002 | expected=2;;;0 "
+         "found=1;;;0 missing=1;0;;0 new=0;;;0 changed=0;;;0 time="},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), {"--expect", inventory.c_str()});
+        std::uint16_t port = 0;
+        std::unique_ptr<platform::UdpSocket> holder;
+        std::ostringstream out;
+        const FindRun run = RunFindOnLoopback(args, out, false, [&](findcli::SearchConfig& config) {
+            config.tickMs = 250;
+            port = config.localPort;
+            if (c.holdPort) {
+                holder = std::make_unique<platform::UdpSocket>();
+                ASSERT_TRUE(holder->Open(0, config.localPort));
+            }
+        });
+        std::string line = c.line;
+        if (const std::size_t at = line.find("PORT"); at != std::string::npos) {
+            line.replace(at, 4, std::to_string(port));
+        }
+        EXPECT_EQ(run.status, c.status) << out.str() << run.err;
+        EXPECT_EQ(out.str().substr(0, line.size()), line);
+    }
+    std::filesystem::remove(inventory);
 }
