@@ -54,7 +54,7 @@ fi
 
 for san in address thread; do
     stage=$([ $san = address ] && echo asan || echo tsan)
-    selected $stage || continue
+    selected "$stage" || continue
     echo "== [$SECONDS s] build and test: sanitizer $san (core, tools and their tests)"
     scripts/build.sh "build-$san" -DTARVO_SANITIZE=$san -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
     ctest --test-dir "build-$san" --output-on-failure -j"$JOBS" -LE e2e
