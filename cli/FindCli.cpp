@@ -154,10 +154,11 @@ bool WriteMetricsFile(const std::string& path, const MetricsSnapshot& snapshot, 
 
 // Whether the arguments ask for a check against an inventory, which tells
 // even a usage error the way a monitoring plugin does.
-bool AsksForExpect(int argc, const char* const* argv) {
+bool AsksFor(int argc, const char* const* argv, std::string_view option) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--expect" || arg.starts_with("--expect=")) {
+        if (arg == option ||
+            (arg.starts_with(option) && arg.substr(option.size()).starts_with('='))) {
             return true;
         }
     }
@@ -304,16 +305,19 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
         ->option_text("N")
         ->check(CLI::Range(1, 1000));
     app.add_option("--metrics", options.metricsFile,
-                   "After each search, write the units present to FILE in Prometheus'\n"
-                   "text format, for node_exporter's textfile collector: tarvo_unit_up\n"
-                   "labelled by mac, model, ip and firmware, tarvo_units,\n"
-                   "tarvo_search_duration_seconds, tarvo_last_search_timestamp_seconds.\n"
-                   "Written to a hidden file in the same folder and renamed over FILE")
+                   "After each search, write the units to FILE in Prometheus' text\n"
+                   "format, for node_exporter's textfile collector: tarvo_unit_up (1 or\n"
+                   "0, by mac) for every known unit, tarvo_unit_info (mac, model, ip,\n"
+                   "firmware) for those present, tarvo_units, tarvo_search_success and\n"
+                   "the search's figures. Written to a new hidden file in the same\n"
+                   "folder and renamed over FILE")
         ->option_text("FILE");
     app.add_option("--expect", options.expectFile,
                    "Check the units against FILE, an earlier --json output, as a\n"
                    "monitoring plugin: one search, a status line with performance data,\n"
-                   "details below, and the plugin's exit status (below)")
+                   "details below, and the plugin's exit status (below). With --watch\n"
+                   "and --metrics: the units of FILE are known from the start, at 0\n"
+                   "until they answer")
         ->option_text("FILE");
     std::vector<std::string> macTexts;
     app.add_option("--mac", macTexts,
@@ -365,10 +369,11 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
     const auto given = [&app](const char* name) { return app.count(name) > 0; };
     // Pairs that cannot go together, the first given of each named first.
     const std::pair<const char*, const char*> refused[] = {
-        {"--json", "--csv"},      {"--stream", "--csv"},     {"--json", "--stream"},
-        {"--watch", "--json"},    {"--watch", "--csv"},      {"--watch", "--stats"},
-        {"--expect", "--watch"},  {"--expect", "--json"},    {"--expect", "--csv"},
-        {"--expect", "--stream"}, {"--expect", "--metrics"}, {"--expect", "--stats"},
+        {"--json", "--csv"},       {"--stream", "--csv"},       {"--json", "--stream"},
+        {"--watch", "--json"},     {"--watch", "--csv"},        {"--watch", "--stats"},
+        {"--expect", "--json"},    {"--expect", "--csv"},       {"--expect", "--stream"},
+        {"--expect", "--stats"},   {"--watch", "--mac"},        {"--watch", "--warning"},
+        {"--watch", "--critical"}, {"--watch", "--ignore-new"},
     };
     for (const auto& [a, b] : refused) {
         if (given(a) && given(b)) {
@@ -376,6 +381,15 @@ std::variant<FindOptions, int> ParseFindArgs(int argc, const char* const* argv, 
                 << kMoreHelp;
             return kExitUsage;
         }
+    }
+    // A watch takes an inventory only for the units it knows from the start.
+    if (given("--expect") && given("--watch") && !given("--metrics")) {
+        err << kProgram << ": --expect with --watch needs --metrics\n" << kMoreHelp;
+        return kExitUsage;
+    }
+    if (given("--expect") && given("--metrics") && !given("--watch")) {
+        err << kProgram << ": --expect and --metrics cannot be used together\n" << kMoreHelp;
+        return kExitUsage;
     }
     for (const std::string& text : targetTexts) {
         options.targets.push_back(*ParseTarget(text));
@@ -452,6 +466,9 @@ int RunWatch(const WatchSettings& watch, SearchConfig search, std::ostream& out,
             known.push_back(mac);
         }
     };
+    for (const std::uint64_t mac : watch.expected) {
+        learn(mac);
+    }
     if (!watch.metricsFile.empty()) {
         std::ifstream earlier(FinalPath(watch.metricsFile));
         for (const std::uint64_t mac : KnownUnitsOf(earlier)) {
@@ -657,7 +674,8 @@ int RunExpect(const FindOptions& options, const FindEnvironment& env, std::ostre
 
 int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
             const FindEnvironment& env) {
-    const bool expect = AsksForExpect(argc, argv);
+    // A watch given an inventory stays a watch, with the usual statuses.
+    const bool expect = AsksFor(argc, argv, "--expect") && !AsksFor(argc, argv, "--watch");
     std::ostringstream usage;
     const auto parsed = ParseFindArgs(argc, argv, out, expect ? usage : err);
     if (const int* status = std::get_if<int>(&parsed)) {
@@ -671,7 +689,7 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         return *status;
     }
     const FindOptions& options = std::get<FindOptions>(parsed);
-    if (!options.expectFile.empty()) {
+    if (!options.expectFile.empty() && options.watchS == 0) {
         // A plugin that stops without its status line leaves the monitoring
         // system guessing: whatever goes wrong still ends as UNKNOWN.
         try {
@@ -708,6 +726,19 @@ int RunFind(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         watch.goneAfter = options.goneAfter;
         watch.stream = options.stream;
         watch.metricsFile = options.metricsFile;
+        if (!options.expectFile.empty()) {
+            std::string why;
+            auto text = ReadInventoryText(options.expectFile, why);
+            auto inventory = text ? ReadInventory(*text, why) : std::nullopt;
+            if (!inventory) {
+                err << kProgram << ": the inventory " << options.expectFile
+                    << " cannot be used: " << why << '\n';
+                return kExitUsage;
+            }
+            for (const ExpectedUnit& unit : *inventory) {
+                watch.expected.push_back(unit.mac);
+            }
+        }
         return RunWatch(watch, config, out, err);
     }
 

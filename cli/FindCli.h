@@ -73,6 +73,9 @@ struct WatchSettings {
     int goneAfter = kDefaultGoneAfter;
     bool stream = false;      // the events as NDJSON instead of "+ ..." lines
     std::string metricsFile;  // none when empty
+    // Units known from the start (an inventory's): each has a series at 0
+    // until it answers, so a unit that is missing from the start is seen.
+    std::vector<std::uint64_t> expected;
     std::int64_t rounds = 0;  // 0: until a stop; tests and the soak give a number
     // As each round starts, and after its events and metrics are written
     // (the tests' schedule, the soak's figures).

@@ -368,7 +368,8 @@ std::string EventLine(char sign, const char* model, std::uint64_t mac, const cha
 
 // A watch from one socket: units come, one changes its firmware, one misses
 // rounds until it is gone and then comes back. Only the changes are printed,
-// and the metrics file after each round lists the units present.
+// and the metrics file after each round lists the units present. A unit of the
+// inventory that never answers is known at 0 from the first round.
 TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
     LoopbackAddrTable table(1);
     testsupport::AnsweringUnits units;
@@ -387,6 +388,8 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
     watch.goneAfter = 2;
     watch.metricsFile = (dir / "tarvo.prom").string();
     watch.rounds = 5;
+    constexpr std::uint64_t kMacNeverSeen = 0x0012AB00EE01;
+    watch.expected = {kMacNeverSeen};
     std::vector<std::string> metrics;
     watch.afterRound = [&](std::int64_t round) {
         metrics.push_back(ReadAll(watch.metricsFile));
@@ -409,6 +412,8 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
     EXPECT_EQ(err.str(), "");
     ASSERT_EQ(metrics.size(), 5u);
     const std::string aSeries = "tarvo_unit_up{mac=\"" + discovery::FormatMac(kMacA);
+    const std::string neverSeen =
+        "tarvo_unit_up{mac=\"" + discovery::FormatMac(kMacNeverSeen) + "\"} 0\n";
     const char* present[] = {"tarvo_units 2", "tarvo_units 2", "tarvo_units 2", "tarvo_units 1",
                              "tarvo_units 2"};
     for (std::size_t i = 0; i < metrics.size(); ++i) {
@@ -421,6 +426,7 @@ TEST(FindWatch, EventsAndMetricsOfUnitsThatComeChangeAndGo) {
                       std::string::npos,
                   i != 3)
             << i << ": " << metrics[i];
+        EXPECT_NE(metrics[i].find(neverSeen), std::string::npos) << i << ": " << metrics[i];
     }
     EXPECT_NE(metrics[1].find("firmware=\"1.38\"} 1"), std::string::npos) << metrics[1];
     EXPECT_EQ(metrics[1].find("firmware=\"1.37\"} 1"), std::string::npos) << metrics[1];
