@@ -31,7 +31,10 @@ void DumpRowsForTests(const CDeviceListCtrl& list) {
     for (long row = 0; written && row < list.GetRowCount(); ++row) {
         std::string line;
         for (int col = 0; col < list.ColumnCount(); ++col) {
-            line += (col > 0 ? "\t" : "") + list.GetRowTextUtf8(row, col);
+            if (col > 0) {
+                line += '\t';
+            }
+            line += list.GetRowTextUtf8(row, col);
         }
         line += "\n";
         written = out.Write(line.data(), line.size()) == line.size();

@@ -208,7 +208,12 @@ public:
     static std::string Name(const wxWindow& w) {
         if (const auto* c = dynamic_cast<const wxControl*>(&w);
             c != nullptr && !c->GetLabel().empty()) {
-            return "\"" + Utf8(wxControl::RemoveMnemonics(c->GetLabel())) + "\"";
+            // Appended in place: GCC 12 at -O3 warns falsely (-Wrestrict) on
+            // a literal + std::string.
+            std::string name = "\"";
+            name += Utf8(wxControl::RemoveMnemonics(c->GetLabel()));
+            name += '"';
+            return name;
         }
         return "control " + std::to_string(w.GetId());
     }
