@@ -65,10 +65,16 @@ bool CTARVOlisterView::SaveList(const wxString& path, ListFileType type) {
     }
     const auto format =
         type == ListFileType::kJson ? findcli::OutputFormat::kJson : findcli::OutputFormat::kCsv;
+    // The name as the system spells file names: UTF-16 on Windows, bytes
+    // elsewhere.
+#ifdef __WINDOWS__
+    const std::filesystem::path file(path.wc_str());
+#else
+    const std::filesystem::path file(path.fn_str().data());
+#endif
     std::string reason;
     const bool saved = findcli::ReplaceFile(
-        std::filesystem::path(path.fn_str().data()),
-        [&](std::ostream& out) { findcli::WriteRows(out, units, format); }, reason);
+        file, [&](std::ostream& out) { findcli::WriteRows(out, units, format); }, reason);
     if (!saved) {
         ShowError(ui::TrRes(res::IDS_SAVE_FAILED) + "\r\n(" + wxString::FromUTF8(reason) + ")");
     }

@@ -575,14 +575,17 @@ TEST(FindProgram, TwoChecksStartedTogetherBothGiveARealStatus) {
         std::filesystem::temp_directory_path() /
         ("tarvo-two-checks-" + std::to_string(::getpid()) + ".json");
     std::ofstream(inventory) << "[{\"mac\": \"00AA00000001\"}]";
+    // Arguments are narrow strings; a path's own c_str() is wide on Windows.
+    const std::string inventoryArg = inventory.string();
     const std::uint16_t port = testsupport::FreeUdpPort();
     FindRun runs[2];
     std::ostringstream outs[2];
     std::vector<std::thread> checks;
     for (int i = 0; i < 2; ++i) {
         checks.emplace_back([&, i] {
-            runs[i] = RunFindOnLoopback({"--fast", "--expect", inventory.c_str()}, outs[i], false,
-                                        [port](findcli::SearchConfig& c) { c.localPort = port; });
+            runs[i] =
+                RunFindOnLoopback({"--fast", "--expect", inventoryArg.c_str()}, outs[i], false,
+                                  [port](findcli::SearchConfig& c) { c.localPort = port; });
         });
     }
     for (std::thread& check : checks) {
@@ -632,6 +635,7 @@ TEST(FindProgram, CheckTimeOutAndUnitsByMac) {
         std::filesystem::temp_directory_path() /
         ("tarvo-timeout-" + std::to_string(::getpid()) + ".json");
     std::ofstream(inventory) << "[{\"mac\": \"00AA00000001\"}, {\"mac\": \"00BB00000002\"}]";
+    const std::string inventoryArg = inventory.string();
     struct Case {
         std::vector<const char*> args;
         bool holdPort;
@@ -663,7 +667,7 @@ TEST(FindProgram, CheckTimeOutAndUnitsByMac) {
     };
     for (const Case& c : cases) {
         std::vector<const char*> args = c.args;
-        args.insert(args.begin(), {"--expect", inventory.c_str()});
+        args.insert(args.begin(), {"--expect", inventoryArg.c_str()});
         std::uint16_t port = 0;
         std::unique_ptr<platform::UdpSocket> holder;
         std::ostringstream out;

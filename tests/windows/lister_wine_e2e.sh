@@ -20,6 +20,11 @@
 #     a right click copies exactly the row's URL, a left click opens exactly
 #     that URL through the Windows shell, which Wine hands to the XDG default
 #     browser: the test's recorder;
+#   - a click with Ctrl or Shift held only selects, Ctrl+A selects every
+#     row, a MAC address typed in any case moves to its row and Enter opens
+#     it; Ctrl+C puts the selected rows on the clipboard and File > Save List
+#     As (its file dialog driven by keys) writes the CSV file, both exactly
+#     as tarvo-find.exe gives the same units, in the list's order;
 #   - with the clipboard held by another program for 400 ms a right click
 #     still copies ("Copied"); held for 2 s it shows "Error" with text 132,
 #     no other box, and leaves the clipboard as it was;
@@ -226,6 +231,80 @@ while IFS=$'\x1f' read -r x y _model mac url _firmware; do
     check_row_clicks "the row of $mac" "$url" point_click "$x" "$y"
 done < <(tr '\t' '\037' <"$WORK/rows")
 expect_launches 1
+
+# --- Several rows: a click with Ctrl or Shift held only selects, Ctrl+A
+# selects every row; typing the start of a MAC address (any case) moves to
+# that row and Enter opens it.
+selected_rows() { layout selected | tr '\t' ' '; }
+with_key_click() { # KEY X Y
+    xdotool keydown "$1" sleep 0.1 mousemove "$2" "$3" sleep 0.1 click 1 sleep 0.1 keyup "$1"
+    sleep 0.5
+}
+IFS=$'\t' read -r x0 y0 _ < <(sed -n 1p "$WORK/rows")
+IFS=$'\t' read -r x2 y2 _ _ url2 _ < <(sed -n 3p "$WORK/rows")
+[ -n "$url2" ] || fail "the third row has no URL"
+point_click "$x0" "$y0" 1 # no URL: selects row 0 alone
+sleep 0.5
+with_key_click ctrl "$x2" "$y2"
+[ "$(selected_rows)" = "0 2" ] || fault "Ctrl+click: rows '$(selected_rows)' selected, not '0 2'"
+point_click "$x0" "$y0" 1
+sleep 0.5
+with_key_click shift "$x2" "$y2"
+[ "$(selected_rows)" = "0 1 2" ] || fault "Shift+click: rows '$(selected_rows)' selected, not '0 1 2'"
+point_click "$x0" "$y0" 1
+sleep 0.5
+xdotool key ctrl+a
+sleep 0.5
+[ "$(selected_rows)" = "0 1 2" ] || fault "Ctrl+A: rows '$(selected_rows)' selected, not '0 1 2'"
+IFS=$'\t' read -r _ _ _ typed_mac typed_url _ < <(awk -F'\t' '$5 != ""' "$WORK/rows" | tail -n1)
+sleep 1.5
+xdotool type --delay 50 "$(tr 'A-Z' 'a-z' <<<"$typed_mac")"
+sleep 0.5
+[ "$(selected_rows)" = "$(awk -F'\t' -v m="$typed_mac" '$4 == m { print NR - 1 }' "$WORK/rows")" ] ||
+    fault "typing $typed_mac selected rows '$(selected_rows)'"
+xdotool key Return
+EXPECTED_LAUNCHES+=("1|$typed_url")
+wait_launches "${#EXPECTED_LAUNCHES[@]}" "$ROW_LAUNCH_STEPS" || true
+expect_launches 1
+echo "Ctrl+click and Shift+click only selected, Ctrl+A selected all, \"$typed_mac\" typed and Enter opened $typed_url"
+
+# --- The rows handed on, against what tarvo-find.exe prints for the same
+# units (its rows put in the list's order). Ctrl+C: the four columns of every
+# selected row, tab-separated, each line ending CR LF, read as CF_TEXT.
+FIND_EXE="C:\\Program Files\\TARVO lister\\tarvo-find.exe"
+in_wine "$FIND_EXE" --csv 2>"$WORK/find.err" | tr -d '\r' >"$WORK/find.csv" ||
+    { cat "$WORK/find.err"; fail "tarvo-find.exe --csv failed"; }
+for mac in $(cut -f4 "$WORK/rows"); do grep ",$mac," "$WORK/find.csv" || true; done >"$WORK/find.ordered"
+[ "$(wc -l <"$WORK/find.ordered")" = 3 ] || { cat "$WORK/find.csv"; fail "tarvo-find.exe did not list the three units"; }
+awk -F, '{ printf "%s\t%s\t%s\t%s\r\n", $1, $2, $4, $5 }' "$WORK/find.ordered" >"$WORK/want.copied"
+xdotool windowfocus --sync "$WIN" key ctrl+a sleep 0.3 key ctrl+c
+wait_shown '^Copied$' 50 || fail "no box \"Copied\" after Ctrl+A, Ctrl+C"
+dismiss '^Copied$'
+in_wine "$WIN_PROBE" clip-read >"$WORK/copied" 2>>"$WORK/probe.err" || true
+cmp -s "$WORK/copied" "$WORK/want.copied" ||
+    fault "Ctrl+C: CF_TEXT is '$(od -c "$WORK/copied")', not '$(od -c "$WORK/want.copied")'"
+echo "Ctrl+C: the three rows, as tarvo-find.exe lists them, CR LF line ends"
+
+# File > Save List As, a file name typed into the system's file dialog and
+# Enter: the file is exactly tarvo-find.exe's CSV, in the list's order.
+mkdir -p "$PREFIX/drive_c/saved"
+xdotool windowfocus --sync "$WIN" key alt+f sleep 0.3 key a
+wait_shown '^Save List As$' 100 || fail "no dialog \"Save List As\" after File > Save List As"
+# The name field has the keys and the proposed name: End, Shift+Home selects
+# it in any edit field, and the typed path replaces it.
+xdotool windowfocus --sync "$(exact_windows '^Save List As$' | head -n1)"
+xdotool key End shift+Home
+xdotool type --delay 30 'C:\saved\units.csv'
+xdotool key Return
+wait_shown_gone '^Save List As$' || fail "the dialog \"Save List As\" did not close"
+for _ in $(seq 1 100); do [ -f "$PREFIX/drive_c/saved/units.csv" ] && break; sleep 0.1; done
+{ head -n1 "$WORK/find.csv"; cat "$WORK/find.ordered"; } >"$WORK/want.csv"
+if cmp -s "$PREFIX/drive_c/saved/units.csv" "$WORK/want.csv"; then
+    echo "Save List As: tarvo-find.exe's CSV, in the list's order"
+else
+    fault "the saved file is not tarvo-find.exe's CSV: $(ls "$PREFIX/drive_c/saved"; cat "$PREFIX/drive_c/saved/units.csv" 2>&1)"
+fi
+[ "$(ls -A "$PREFIX/drive_c/saved")" = units.csv ] || fault "Save left more than its file: $(ls -A "$PREFIX/drive_c/saved")"
 
 # --- The clipboard held by another program. The copy opens it up to ten
 # times, 50 ms apart.

@@ -10,6 +10,7 @@
 //   exstyle  the list view's extended styles, as 0x%08X
 //   columns  the columns' widths in pixels
 //   focused  the row with the keyboard focus (-1 for none)
+//   selected the selected rows, top to bottom (none: the word alone)
 //   header   a column's index and its header's centre on the screen (x, y)
 //   static   a static text's top, bottom, left and right on the screen, then
 //            its text
@@ -131,6 +132,12 @@ void PrintLayout(const RemoteBlock& block, HWND frame, HWND list, HWND header, i
     std::printf("focused\t%ld\n",
                 static_cast<long>(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                                MAKELPARAM(LVNI_FOCUSED, 0))));
+    std::printf("selected");
+    for (LRESULT row = -1; (row = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(row),
+                                               MAKELPARAM(LVNI_SELECTED, 0))) >= 0;) {
+        std::printf("\t%ld", static_cast<long>(row));
+    }
+    std::printf("\n");
     for (int column = 0; column < columns; ++column) {
         RECT bounds = {};
         block.Write(0, &bounds, sizeof(bounds));

@@ -3,7 +3,8 @@
 // windows, as a user's other programs would see them.
 //
 //   win_probe.exe clip-set TEXT       puts TEXT on the clipboard as CF_TEXT
-//   win_probe.exe clip-read           prints the clipboard's CF_TEXT, exactly
+//   win_probe.exe clip-read           prints the clipboard's CF_TEXT, exactly:
+//                                     byte for byte, CR LF as it is there
 //                                     (exit 1 when it holds none)
 //   win_probe.exe clip-hold MS        opens the clipboard, prints "held", keeps
 //                                     it open for MS ms, then "released"
@@ -50,6 +51,8 @@
 // usage error.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
 #include <tlhelp32.h>
 
 #include <cstdint>
@@ -126,6 +129,9 @@ int ClipRead() {
         if (text != nullptr) {
             // The block may be longer than its text; the text ends at its zero.
             const std::size_t size = GlobalSize(data);
+            // Binary: a text-mode stdout would make each LF a CR LF.
+            std::fflush(stdout);
+            _setmode(_fileno(stdout), _O_BINARY);
             std::fwrite(text, 1, strnlen(text, size), stdout);
             GlobalUnlock(data);
             rc = 0;
