@@ -44,6 +44,15 @@ DeviceInfo CDeviceListCtrl::GetRowUnit(long row) const {
     return info;
 }
 
+void CDeviceListCtrl::AppendRowLineUtf8(long row, std::string& text) const {
+    for (int column = 0; column < kColumns; ++column) {
+        if (column > 0) {
+            text += '\t';
+        }
+        text += GetRowTextUtf8(row, column);
+    }
+}
+
 std::string CDeviceListCtrl::GetRowTextUtf8(long row, int column) const {
     if (!HasRow(row) || column < 0 || column >= kColumns) {
         return {};

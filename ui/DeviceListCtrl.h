@@ -67,6 +67,8 @@ public:
     // The row's text in a column; empty for a row or column that does not exist.
     wxString GetRowText(long row, int column) const;
     std::string GetRowTextUtf8(long row, int column) const;
+    // Appends the row's texts of every column, separated by tabs, with no line end.
+    void AppendRowLineUtf8(long row, std::string& text) const;
     // The unit a row was made from; one of kind kKindNone for a row that does
     // not exist.
     DeviceInfo GetRowUnit(long row) const;

@@ -30,13 +30,8 @@ void DumpRowsForTests(const CDeviceListCtrl& list) {
     // size of the rows, and the flood tests measure the program's peak memory.
     for (long row = 0; written && row < list.GetRowCount(); ++row) {
         std::string line;
-        for (int col = 0; col < list.ColumnCount(); ++col) {
-            if (col > 0) {
-                line += '\t';
-            }
-            line += list.GetRowTextUtf8(row, col);
-        }
-        line += "\n";
+        list.AppendRowLineUtf8(row, line);
+        line += '\n';
         written = out.Write(line.data(), line.size()) == line.size();
     }
     if (!written || !out.Close()) {

@@ -155,12 +155,7 @@ std::string CTARVOlisterView::SelectedRowsText() const {
         if (!m_listDevices->IsRowSelected(row)) {
             continue;
         }
-        for (int column = 0; column < CDeviceListCtrl::kColumns; ++column) {
-            if (column > 0) {
-                text += '\t';
-            }
-            text += m_listDevices->GetRowTextUtf8(row, column);
-        }
+        m_listDevices->AppendRowLineUtf8(row, text);
         text += kClipboardLineEnd;
     }
     return text;
