@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kProgram = "tarvo-lister";
 constexpr int kExitUsage = 2;
 
 constexpr const char* kUsage =
@@ -49,7 +48,7 @@ std::optional<int> ReadStartOptions(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::cout << kProgram << " " << TARVO_VERSION << "\n";
+            std::cout << kProgramName << " " << TARVO_VERSION << "\n";
             return 0;
         }
         if (arg.size() < 2 || arg[0] != '-' || arg == "--g-fatal-warnings") {
@@ -66,7 +65,7 @@ std::optional<int> ReadStartOptions(int argc, char** argv) {
             }
         }
         if (!toolkit) {
-            std::cerr << kProgram << ": unknown option " << arg << "\n" << kUsage;
+            std::cerr << kProgramName << ": unknown option " << arg << "\n" << kUsage;
             return kExitUsage;
         }
     }

@@ -9,15 +9,13 @@ wxIMPLEMENT_APP_NO_MAIN(CTARVOlisterApp);
 
 namespace {
 
-constexpr const char* kProgram = "tarvo-lister";
-
 // Until the toolkit has started (a missing display, say), wx's messages go to
 // standard error, each line led by the program's name as a command's are.
 class CStartLogFormatter : public wxLogFormatter {
 public:
     wxString Format(wxLogLevel /*level*/, const wxString& msg,
                     const wxLogRecordInfo& /*info*/) const override {
-        return wxString(kProgram) + ": " + msg;
+        return wxString(kProgramName) + ": " + msg;
     }
 };
 

@@ -10,5 +10,12 @@ function(tarvo_warnings target)
   else()
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
                                              -Wnon-virtual-dtor $<$<BOOL:${TARVO_WERROR}>:-Werror>)
+    # GCC takes a unity batch's sources for headers and then warns of every
+    # test fixture kept in a file's anonymous namespace, as it would of one
+    # in a real header; in a batch that is what was meant.
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()

@@ -43,8 +43,10 @@ grep -q 'help2man is missing' "$T/configure.log" || fail "no warning about help2
 grep -q 'man_pages' "$T/build/build.ninja" && fail "the manual pages are still made"
 python3 - "$T/build/compile_commands.json" <<'PY' || fail "the compiler's hardening flags are missing"
 import json, sys
-commands = [c["command"] for c in json.load(open(sys.argv[1])) if c["file"].endswith("cli/FindCli.cpp")]
-assert commands, "no compile command for cli/FindCli.cpp"
+# tarvo-find's own code: cli/FindCli.cpp, or the unity batch that holds it.
+commands = [c["command"] for c in json.load(open(sys.argv[1]))
+            if c["file"].endswith("cli/FindCli.cpp") or "/cli/CMakeFiles/" in c["file"]]
+assert commands, "no compile command for tarvo-find's code"
 for flag in ("-fstack-protector-strong", "-D_FORTIFY_SOURCE=2", "-Werror=format-security"):
     assert flag in commands[0], flag
 PY
