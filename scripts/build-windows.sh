@@ -5,8 +5,7 @@
 # tests. wxWidgets for Windows comes from scripts/build-wx-windows.sh, which
 # builds it once (about 20 minutes) into a cache outside the clone.
 # Usage: scripts/build-windows.sh [DIR] [extra cmake args...]   (DIR: build-windows)
-# `ctest --test-dir DIR` then runs the tests under Wine. -O2, not -O3: GCC 12 warns
-# falsely (-Wrestrict) inside std::string at -O3.
+# `ctest --test-dir DIR` then runs the tests under Wine.
 # TARVO_WINDOWS_GUI=0 leaves the desktop program, and so wxWidgets, out.
 # TARVO_RELEASE=1 makes a release: without TARVO_SIGN_PKCS12 and
 # TARVO_SIGN_TIMESTAMP_URL (packaging/windows/sign.sh) it stops before
@@ -22,6 +21,6 @@ if [ "${TARVO_WINDOWS_GUI:-1}" != 0 ]; then
     GUI=(-DTARVO_BUILD_GUI=ON -DwxWidgets_CONFIG_EXECUTABLE="$WX_CONFIG")
 fi
 cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" "${GUI[@]}" \
+    -DCMAKE_BUILD_TYPE=Release "${GUI[@]}" \
     -DTARVO_BUILD_BENCH=OFF -DTARVO_WERROR=ON "$@" >/dev/null
 cmake --build "$DIR"

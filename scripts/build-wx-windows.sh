@@ -74,6 +74,10 @@ VERSION=$(apt-get "${APT_OPTS[@]}" -qq --print-uris source wxwidgets3.2 |
 KEY=$(printf '%s\n' "$VERSION" "$($HOST-g++-posix -dumpfullversion)" "${CONFIGURE[@]}" |
     sha256sum | cut -c1-12)
 PREFIX=$CACHE/wx-msw-$VERSION-$KEY
+# One build at a time: a second run (scripts/test.sh starts one early, in the
+# background) waits for the first and then finds its result.
+exec 9>"$CACHE/wx-msw-$VERSION-$KEY.lock"
+flock 9
 if [ -x "$PREFIX/bin/wx-config" ]; then
     log "cached: $PREFIX"
     echo "$PREFIX/bin/wx-config"

@@ -51,6 +51,7 @@ TEST=(
     prometheus                              # promtool: checking tarvo-find's metrics file
     prometheus-node-exporter                # reading that file back as Prometheus scrapes it
     systemd                                 # systemd-analyze: checking the tarvo-find --watch service
+    ccache                                  # compiled objects kept between test runs (scripts/test.sh)
     locales                                 # localedef: the locales the desktop program is tested in, on Linux and under Wine
 )
 # The desktop program is tested in each of its languages (po/LINGUAS) and in

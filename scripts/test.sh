@@ -14,6 +14,9 @@
 # stage's build/, and wine and release the windows stage's build-windows/.
 #   JOBS        parallel build and test jobs (default: the number of cores)
 #   WAIT_JOBS   parallel jobs for the tests that mostly wait (default: 2 x JOBS)
+#   TARVO_CACHE_DIR  where builds that outlive a clone are kept: wxWidgets for
+#               Windows and, when ccache is installed, compiled objects
+#               (ccache/ in it; without it, ccache's own folder)
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
@@ -30,6 +33,33 @@ for stage in "${STAGES[@]}"; do
     }
 done
 selected() { [[ " ${STAGES[*]} " == *" $1 "* ]]; }
+
+# Objects compiled by an earlier run are taken from ccache: a run compiles
+# only what changed since. The paths are made relative to the clone, so that
+# clones in other folders share the cache.
+if command -v ccache >/dev/null; then
+    [ -z "${TARVO_CACHE_DIR:-}" ] || export CCACHE_DIR=${CCACHE_DIR:-$TARVO_CACHE_DIR/ccache}
+    export CCACHE_BASEDIR=$ROOT CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G} \
+        CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+
+# wxWidgets for Windows, when not cached, takes about a quarter of an hour of
+# both cores: it is built from the start, at the lowest priority, beside the
+# Linux stages (whose tests mostly wait on timers), and the Windows stage
+# waits for it.
+WX_PID=
+if selected windows && [ "${TARVO_WINDOWS_GUI:-1}" != 0 ]; then
+    WX_LOG=$(mktemp)
+    # In a session of its own, so that a run that stops early stops it too.
+    setsid nice -n 19 scripts/build-wx-windows.sh >"$WX_LOG" 2>&1 &
+    WX_PID=$!
+fi
+SIGN_DIR=
+cleanup() {
+    [ -z "$WX_PID" ] || kill -- -"$WX_PID" 2>/dev/null || true
+    [ -z "$SIGN_DIR" ] || rm -rf "$SIGN_DIR"
+}
+trap cleanup EXIT
 # A stage that takes another's build says which to run first.
 need() { # FILE STAGE
     [ -e "$1" ] || {
@@ -86,7 +116,6 @@ if selected windows || selected wine || selected release; then
     # Everything the Windows build ships is signed with a certificate made for
     # this run only; the tests check each signature against it.
     SIGN_DIR=$(mktemp -d)
-    trap 'rm -rf "$SIGN_DIR"' EXIT
     packaging/windows/throwaway-cert.sh "$SIGN_DIR"
     export TARVO_SIGN_PKCS12="$SIGN_DIR/sign.p12" TARVO_SIGN_PASSWORD_FILE="$SIGN_DIR/password" \
         TARVO_VERIFY_CA="$SIGN_DIR/cert.pem"
@@ -94,6 +123,14 @@ fi
 
 if selected windows; then
     echo "== [$SECONDS s] build and test: Windows (mingw-w64; wxWidgets for Windows from its cache, or built), unit and engine tests under Wine"
+    if [ -n "$WX_PID" ]; then
+        wx_status=0
+        wait "$WX_PID" || wx_status=$?
+        cat "$WX_LOG"
+        rm -f "$WX_LOG"
+        WX_PID=
+        [ "$wx_status" = 0 ] || { echo "test.sh: wxWidgets for Windows did not build"; exit 1; }
+    fi
     scripts/build-windows.sh build-windows
     ctest --test-dir build-windows --output-on-failure -j"$JOBS"
     echo "== [$SECONDS s] signing: the signing step, and the signature of every file the Windows build ships"
