@@ -53,6 +53,9 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ; administrator; the program itself runs without.
 RequestExecutionLevel admin
 
+; NSIS's stubs ask for ASLR but carry no relocation data, so Windows could
+; never move them: the setup and its uninstaller make no such claim.
+!packhdr "${OUT_FILE}.header" '"${__FILEDIR__}/pe-no-aslr.py" "${OUT_FILE}.header"'
 ; Both are signed as they are written, the uninstaller before it is packed.
 ; The uninstaller is built only with CORE_OUT, a first pass whose setup is
 ; thrown away: it goes there, for Uninstall.exe to carry (CMakeLists.txt).
