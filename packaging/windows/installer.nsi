@@ -40,7 +40,8 @@ AllowSkipFiles off
 !define STATUS_UNSAFE_FOLDER 4
 ; Where the units' replies arrive.
 !define REPLY_PORT 12104
-; Uninstall.exe (uninstall.cpp) runs this one and reports how it ended.
+; Where earlier versions put the NSIS uninstaller, beside Uninstall.exe; today
+; Uninstall.exe (uninstall.cpp) carries it and runs nothing of this name.
 !define CORE_UNINSTALLER "uninstall-core.exe"
 
 Name "${PRODUCT} ${VERSION}"
@@ -52,9 +53,19 @@ InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 ; administrator; the program itself runs without.
 RequestExecutionLevel admin
 
+; NSIS's stubs ask for ASLR but carry no relocation data, so Windows could
+; never move them: the setup and its uninstaller make no such claim.
+!packhdr "${OUT_FILE}.header" '"${__FILEDIR__}/pe-no-aslr.py" "${OUT_FILE}.header"'
 ; Both are signed as they are written, the uninstaller before it is packed.
+; The uninstaller is built only with CORE_OUT, a first pass whose setup is
+; thrown away: it goes there, for Uninstall.exe to carry (CMakeLists.txt).
 !finalize '"${SIGN}" "%1"' = 0
+!ifdef CORE_OUT
 !uninstfinalize '"${SIGN}" "%1"' = 0
+!uninstfinalize 'cp "%1" "${CORE_OUT}"' = 0
+!else
+!pragma warning disable 6020 ; uninstaller code, but no uninstaller written
+!endif
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "TARVO"
@@ -278,7 +289,10 @@ Section "Install"
     File "${FILES}\tarvo-find.exe"
     File "${FILES}\LICENSE.txt"
     File "${FILES}\Uninstall.exe"
+!ifdef CORE_OUT
     WriteUninstaller "$INSTDIR\${CORE_UNINSTALLER}"
+!endif
+    Delete "$INSTDIR\${CORE_UNINSTALLER}"
     FileOpen $Log "$INSTDIR\install.log" w
     !insertmacro LOG "${PRODUCT} ${VERSION} installed in $INSTDIR."
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\TARVOlister.exe" "" \
@@ -318,7 +332,7 @@ Section "Uninstall"
     Delete "$INSTDIR\install.log"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ; Uninstall.exe waits for this uninstaller and removes itself once it has
-    ; ended; this file goes last, as the sign that all went.
+    ; ended with 0 (or 3010); an earlier version's uninstaller file goes too.
     Delete "$INSTDIR\Uninstall.exe"
     Delete "$INSTDIR\${CORE_UNINSTALLER}"
     ; Only an empty folder goes: anything the user put there stays.

@@ -1,14 +1,15 @@
 // Uninstall.exe: the uninstall command that Windows lists for the program.
 //
-// The NSIS uninstaller beside it (uninstall-core.exe) cannot remove its own
-// file while it runs, so it hands its work to a copy of itself in the
-// temporary folder and ends at once with status 0, before any of its checks
-// has run: Apps & features, a deployment tool or a script could never tell
-// whether the program was removed. This file runs that copy itself, waits for
-// it and ends with its status: 0 removed, 1 cancelled by the user, 2 not
-// removed (the program is running, or an error). Once the copy has removed
-// everything else, a copy of this file removes this file and the emptied
-// folder as soon as this process has ended.
+// It carries the NSIS uninstaller as a resource (UNINSTALL_CORE) and runs
+// only that: a file of the uninstaller's name beside it could have been put
+// there by anyone who could write to the folder once, and this program runs
+// with an administrator's rights. It writes the uninstaller into a folder of
+// its own (below) and runs it there with "_?=" naming the program's folder,
+// waits for it and ends with its status: 0 removed, 3010 removed but for files
+// that go with the next start of Windows, 1 cancelled by the user, 2 not
+// removed (the program is running, or an error); any other status is passed on
+// as it came. After 0 or 3010 a copy of this file removes this file and the
+// emptied folder as soon as this process has ended.
 //
 // Both copies run with an administrator's rights, so they are made where no
 // other program can put or swap a file: a new folder with a name nobody can
@@ -34,10 +35,13 @@
 
 namespace {
 
-// Written by the installer beside this file (installer.nsi).
+// The uninstaller's file in the folder of copies.
 constexpr wchar_t kCoreName[] = L"uninstall-core.exe";
 constexpr wchar_t kTitle[] = L"TARVO lister";
 constexpr int kNotRemoved = 2;
+// Removed, but some files go only with the next start of Windows: the status
+// deployment tools know as "restart required".
+constexpr DWORD kRemovedAtRestart = 3010;
 // The folder of the copies: Windows' temporary folder, then this and a random name.
 constexpr wchar_t kCopiesStem[] = L"TARVOlister-uninstall-";
 // Administrators own it; only they and the system have any access, and
@@ -115,6 +119,32 @@ std::wstring MakeCopiesFolder() {
 
 std::wstring Quoted(const std::wstring& text) {
     return L"\"" + text + L"\"";
+}
+
+// Writes the uninstaller this program carries to PATH, a file that must not
+// exist yet; false, with nothing left behind, when it cannot.
+bool WriteCarriedCore(const std::wstring& path) {
+    // RT_RCDATA, as a wide name whatever UNICODE says.
+    HRSRC found = FindResourceW(nullptr, L"UNINSTALL_CORE", MAKEINTRESOURCEW(10));
+    HGLOBAL loaded = found != nullptr ? LoadResource(nullptr, found) : nullptr;
+    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
+    const DWORD size = found != nullptr ? SizeofResource(nullptr, found) : 0;
+    if (data == nullptr || size == 0) {
+        return false;
+    }
+    HANDLE out = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool whole = WriteFile(out, data, size, &written, nullptr) && written == size;
+    const bool closed = CloseHandle(out) != 0;
+    if (!whole || !closed) {
+        DeleteFileW(path.c_str());
+        return false;
+    }
+    return true;
 }
 
 int Refuse(bool silent, const std::wstring& why) {
@@ -242,36 +272,33 @@ int Uninstall(int argc, wchar_t** argv) {
     }
     const std::wstring self = ModulePath();
     const std::wstring folder = FolderOf(self);
-    const std::wstring core = folder + L"\\" + kCoreName;
     const std::wstring copies = MakeCopiesFolder();
     if (copies.empty()) {
         return Refuse(silent,
                       L"Cannot make a folder for the uninstaller in Windows' temporary "
                       L"folder.");
     }
-    const std::wstring copy = copies + L"\\" + kCoreName;
-    if (!CopyFileW(core.c_str(), copy.c_str(), TRUE)) {
+    const std::wstring core = copies + L"\\" + kCoreName;
+    if (!WriteCarriedCore(core)) {
         RemoveDirectoryW(copies.c_str());
-        return Refuse(silent, L"Cannot start the uninstaller " + core + L".");
+        return Refuse(silent, L"Cannot write the uninstaller to " + core + L".");
     }
     // NSIS takes the folder to remove from "_?=", last and unquoted.
     PROCESS_INFORMATION process{};
-    if (!Start(Quoted(copy) + arguments + L" _?=" + folder, false, process)) {
-        DeleteFileW(copy.c_str());
+    if (!Start(Quoted(core) + arguments + L" _?=" + folder, false, process)) {
+        DeleteFileW(core.c_str());
         RemoveDirectoryW(copies.c_str());
-        return Refuse(silent, L"Cannot start the uninstaller " + copy + L".");
+        return Refuse(silent, L"Cannot start the uninstaller " + core + L".");
     }
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = kNotRemoved;
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
-    DeleteFileW(copy.c_str());
+    DeleteFileW(core.c_str());
 
-    // The uninstaller removes its own file last of all: gone, it has finished.
-    const bool finished =
-        status == 0 && GetFileAttributesW(core.c_str()) == INVALID_FILE_ATTRIBUTES;
-    if (!finished || !HandOverRemoval(self, copies)) {
+    const bool removed = status == 0 || status == kRemovedAtRestart;
+    if (!removed || !HandOverRemoval(self, copies)) {
         RemoveDirectoryW(copies.c_str());
     }
     return static_cast<int>(status);

@@ -107,7 +107,9 @@ rc=$(status_of "$EARLIER" /S "/D=$CHOSEN")
 expect_one_entry 0.9.0 "earlier version"
 expect_netsh_calls 0 "$(install_rule_calls "$CHOSEN")" "earlier version's install"
 expect_icacls_calls "$icacls_calls" "$(lock_call "$CHOSEN")" "earlier version's folder"
-old_core=$(sha "$DIR/uninstall-core.exe")
+old_uninstall=$(sha "$DIR/Uninstall.exe")
+# What versions before this one left beside Uninstall.exe: the upgrade removes it.
+echo "an earlier uninstaller" >"$DIR/uninstall-core.exe"
 
 # --- The current version over it.
 calls=$(netsh_call_count)
@@ -122,7 +124,9 @@ expect_one_entry 1.0.0 "upgrade"
 for f in TARVOlister.exe tarvo-find.exe Uninstall.exe LICENSE.txt; do
     [ "$(sha "$DIR/$f")" = "$(sha "$FILES/$f")" ] || fail "upgrade: $f is not the setup's"
 done
-[ "$(sha "$DIR/uninstall-core.exe")" != "$old_core" ] || fail "upgrade: the uninstaller is the earlier one"
+[ "$(sha "$DIR/Uninstall.exe")" != "$old_uninstall" ] || fail "upgrade: the uninstaller is the earlier one"
+# Uninstall.exe carries the NSIS uninstaller: none is left beside it.
+[ ! -e "$DIR/uninstall-core.exe" ] || fail "upgrade: uninstall-core.exe is still there"
 grep -q '^TARVO lister 1.0.0 installed in C:\\Tools\\TARVO\.' "$DIR/install.log" ||
     fail "install.log: $(cat "$DIR/install.log")"
 expect_netsh_calls "$calls" "$(install_rule_calls "$CHOSEN")" "upgrade"
@@ -250,8 +254,7 @@ grep -q "Firewall: could not add the rule \"$LISTER_RULE\" (netsh: 1 " "$DIR/ins
     fail "install.log does not report the failed rule: $(cat "$DIR/install.log")"
 echo "a failing netsh: install ended with 0, install.log says: $(grep -m1 'could not' "$DIR/install.log" | tr -d '\r')"
 
-expect_signed "$SETUP" "$DIR/TARVOlister.exe" "$DIR/tarvo-find.exe" "$DIR/Uninstall.exe" \
-    "$DIR/uninstall-core.exe"
+expect_signed "$SETUP" "$DIR/TARVOlister.exe" "$DIR/tarvo-find.exe" "$DIR/Uninstall.exe"
 
 # --- Uninstall: everything goes, and exactly the two rules.
 calls=$(netsh_call_count)

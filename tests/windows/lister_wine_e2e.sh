@@ -448,8 +448,8 @@ echo "memory error on the worker: status $rc; standard error: $(tr -d '\r' <"$WO
 
 kill "$KEEPER_PID" 2>/dev/null || true
 
-# --- Uninstall. NSIS runs its uninstaller from a copy in the temporary
-# folder, so the files go a moment after the command returns.
+# --- Uninstall. Uninstall.exe's own file, and so the folder, go a moment
+# after the command returns.
 in_wine "C:\\Program Files\\TARVO lister\\Uninstall.exe" /S >/dev/null 2>&1 || fail "the uninstaller failed"
 for _ in $(seq 1 200); do
     [ -e "$DIR" ] || break

@@ -8,9 +8,8 @@
 #     byte changed after signing fails the check;
 #   - a wrong password fails the step and leaves the file as it was;
 #   - when TARVO_VERIFY_CA is given (CI's run), every file the build ships
-#     verifies against it: the programs and Uninstall.exe, the setup, the MSI
-#     and the programs in the zip. (The uninstaller packed in the setup is
-#     checked once installed, by installer_wine_e2e.sh.)
+#     verifies against it: the programs and Uninstall.exe with the NSIS
+#     uninstaller it carries, the setup, the MSI and the programs in the zip.
 #
 # Usage: signing_test.sh BUILD-WINDOWS-DIR
 set -euo pipefail
@@ -72,6 +71,7 @@ else
     mkdir "$WORK/zip"
     python3 -m zipfile -e "$BUILD/tarvo-lister-1.0.0-win64-portable.zip" "$WORK/zip"
     for f in "$BUILD"/windows-files/*.exe "$BUILD/tarvo-lister-1.0.0-win64-setup.exe" \
+        "$BUILD/packaging/windows/uninstaller-1.0.0/uninstall-core.exe" \
         "$BUILD/tarvo-lister-1.0.0-x64.msi" "$WORK"/zip/*/*.exe; do
         verify "$TARVO_VERIFY_CA" "$f" || { cat "$WORK/verify.log"; fail "no valid signature on $f"; }
         echo "signed: ${f#"$WORK"/}"

@@ -1,19 +1,29 @@
-// Test helper: stands in for the NSIS uninstaller (uninstall-core.exe) that
-// Uninstall.exe runs, so that uninstall_test can see where and how it was run.
+// Test helper: stands in for the NSIS uninstaller that Uninstall.exe carries
+// and runs, so that uninstall_test can see where and how it was run. Built
+// twice: as the one Uninstall.exe carries ("carried"), and, with
+// TARVO_STUB_PLANTED, as a file of the uninstaller's name planted beside
+// Uninstall.exe ("planted").
 //
 // From the environment:
 //   TARVO_STUB_REPORT  a file to which it appends, UTF-16, one a line:
-//                      "path=" its own file, "args=" its command line
+//                      "role=" its role, "path=" its own file, "args=" its
+//                      command line
 //   TARVO_STUB_STATUS  its exit status (0 when unset)
-//   TARVO_STUB_FINISH  when set, it removes its original beside Uninstall.exe
-//                      (the folder given as "_?=FOLDER"), as the real one does
-//                      once it has removed everything else
+//   TARVO_STUB_FINISH  when set, it removes what the real one does besides
+//                      Uninstall.exe in the folder given as "_?=FOLDER": an
+//                      uninstall-core.exe that an earlier version left there
 #include <windows.h>
 
 #include <cstdlib>
 #include <string>
 
 namespace {
+
+#ifdef TARVO_STUB_PLANTED
+constexpr wchar_t kRole[] = L"planted";
+#else
+constexpr wchar_t kRole[] = L"carried";
+#endif
 
 std::wstring Env(const wchar_t* name) {
     wchar_t value[1024];
@@ -30,7 +40,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring commandLine = GetCommandLineW();
     const std::wstring report = Env(L"TARVO_STUB_REPORT");
     if (!report.empty()) {
-        const std::wstring lines = L"path=" + path + L"\nargs=" + commandLine + L"\n";
+        const std::wstring lines =
+            std::wstring(L"role=") + kRole + L"\npath=" + path + L"\nargs=" + commandLine + L"\n";
         HANDLE out = CreateFileW(report.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;

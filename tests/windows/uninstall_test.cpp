@@ -1,7 +1,9 @@
-// Uninstall.exe under Wine, with a stand-in for the NSIS uninstaller it runs
-// (uninstall_core_stub.exe): where it puts the copies that run with an
-// administrator's rights, how it ends, what it leaves, and that its removal
-// step deletes nothing but the uninstaller it was handed.
+// Uninstall.exe under Wine, carrying a stand-in for the NSIS uninstaller
+// (uninstall_core_stub.exe), with another stand-in planted beside it under
+// the uninstaller's name: that it runs only what it carries, where it puts
+// the copies that run with an administrator's rights, how it ends, what it
+// leaves, and that its removal step deletes nothing but the uninstaller it
+// was handed.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,7 @@ std::wstring PendingRemovals() {
 
 // What the stand-in saw of one run.
 struct CoreRun {
+    std::wstring role;  // "carried", or "planted" beside Uninstall.exe
     std::wstring path;  // its own file
     std::wstring args;  // its command line
 };
@@ -106,10 +109,16 @@ protected:
         m_core = m_install + L"\\uninstall-core.exe";
         m_report = m_root + L"\\report.txt";
         ASSERT_TRUE(CreateDirectoryW(m_root.c_str(), nullptr));
+        Install();
+        SetEnvironmentVariableW(L"TARVO_STUB_REPORT", m_report.c_str());
+    }
+
+    // The program's folder: Uninstall.exe, and beside it a file of the
+    // uninstaller's name that anyone who could write there may have put.
+    void Install() {
         ASSERT_TRUE(CreateDirectoryW(m_install.c_str(), nullptr));
         ASSERT_TRUE(CopyFileW(WinePath(TARVO_UNINSTALL_EXE).c_str(), m_uninstall.c_str(), TRUE));
-        ASSERT_TRUE(CopyFileW(WinePath(TARVO_CORE_STUB_EXE).c_str(), m_core.c_str(), TRUE));
-        SetEnvironmentVariableW(L"TARVO_STUB_REPORT", m_report.c_str());
+        ASSERT_TRUE(CopyFileW(WinePath(TARVO_PLANTED_STUB_EXE).c_str(), m_core.c_str(), TRUE));
     }
 
     void TearDown() override {
@@ -136,8 +145,10 @@ protected:
         for (std::size_t end; (end = text.find(L'\n', at)) != std::wstring::npos; at = end + 1) {
             const std::wstring line = text.substr(at, end - at);
             const std::wstring value = line.substr(line.find(L'=') + 1);
-            if (line.starts_with(L"path=")) {
-                runs.push_back({value, {}});
+            if (line.starts_with(L"role=")) {
+                runs.push_back({value, {}, {}});
+            } else if (!runs.empty() && line.starts_with(L"path=")) {
+                runs.back().path = value;
             } else if (!runs.empty() && line.starts_with(L"args=")) {
                 runs.back().args = value;
             }
@@ -157,9 +168,9 @@ std::wstring SystemTemp() {
     return temp;
 }
 
-TEST_F(UninstallTest, RunsTheUninstallerFromANewFolderOfItsOwnAndEndsWithItsStatus) {
-    // 0 here is a run that removed nothing: the uninstaller's own file stays.
-    const int statuses[] = {0, 1, 2};
+TEST_F(UninstallTest, RunsOnlyTheUninstallerItCarriesFromANewFolderAndEndsWithItsStatus) {
+    // Not removed: cancelled, refused, and a status it does not know.
+    const int statuses[] = {1, 2, 1603};
     for (const int status : statuses) {
         SCOPED_TRACE(status);
         SetEnvironmentVariableW(L"TARVO_STUB_STATUS", std::to_wstring(status).c_str());
@@ -175,6 +186,7 @@ TEST_F(UninstallTest, RunsTheUninstallerFromANewFolderOfItsOwnAndEndsWithItsStat
     std::set<std::wstring> folders;
     for (const CoreRun& run : runs) {
         SCOPED_TRACE(testing::PrintToString(run.path));
+        EXPECT_EQ(run.role, L"carried") << "it ran the file beside it";
         const std::wstring folder = FolderOf(run.path);
         std::wstring lower = folder;
         CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
@@ -191,30 +203,39 @@ TEST_F(UninstallTest, RunsTheUninstallerFromANewFolderOfItsOwnAndEndsWithItsStat
     EXPECT_TRUE(Exists(m_core));
 }
 
-TEST_F(UninstallTest, OnceTheUninstallerHasFinishedItsOwnFileAndFolderGoAfterItEnds) {
-    SetEnvironmentVariableW(L"TARVO_STUB_STATUS", L"0");
-    SetEnvironmentVariableW(L"TARVO_STUB_FINISH", L"1");
-    const int status = RunCommand(Quoted(m_uninstall) + L" /S");
-    SetEnvironmentVariableW(L"TARVO_STUB_FINISH", nullptr);
-    ASSERT_EQ(status, 0);
-    EXPECT_TRUE(Eventually([&] { return !Exists(m_install); }))
-        << "the program's folder is still there";
-    // The copy that removed them cannot remove its own running file: it and
-    // the folder of copies go with the next start of Windows.
-    const std::vector<CoreRun> runs = CoreRuns();
-    ASSERT_EQ(runs.size(), 1U);
-    const std::wstring folder = FolderOf(runs[0].path);
-    const std::wstring remover = L"\\??\\" + folder + L"\\Uninstall.exe\n";
-    EXPECT_TRUE(Eventually([&] {
-        const std::wstring pending = PendingRemovals();
-        return pending.find(remover) != std::wstring::npos &&
-               pending.find(L"\\??\\" + folder + L"\n") != std::wstring::npos;
-    })) << "pending removals:\n"
-        << testing::PrintToString(PendingRemovals());
-    EXPECT_FALSE(Exists(runs[0].path)) << "the uninstaller's copy is still there";
-    // Wine is never started again as Windows is: the test removes them itself.
-    Eventually([&] { return DeleteFileW((folder + L"\\Uninstall.exe").c_str()) != 0; });
-    RemoveDirectoryW(folder.c_str());
+TEST_F(UninstallTest, AfterARemovalItsOwnFileAndFolderGoOnceItHasEnded) {
+    // Removed; and removed but for files that go with the next start of Windows.
+    for (const int status : {0, 3010}) {
+        SCOPED_TRACE(status);
+        if (!Exists(m_install)) {
+            Install();
+        }
+        SetEnvironmentVariableW(L"TARVO_STUB_STATUS", std::to_wstring(status).c_str());
+        SetEnvironmentVariableW(L"TARVO_STUB_FINISH", L"1");
+        const int ended = RunCommand(Quoted(m_uninstall) + L" /S");
+        SetEnvironmentVariableW(L"TARVO_STUB_FINISH", nullptr);
+        ASSERT_EQ(ended, status);
+        EXPECT_TRUE(Eventually([&] { return !Exists(m_install); }))
+            << "the program's folder is still there";
+        // The copy that removed them cannot remove its own running file: it
+        // and the folder of copies go with the next start of Windows.
+        const std::vector<CoreRun> runs = CoreRuns();
+        ASSERT_FALSE(runs.empty());
+        EXPECT_EQ(runs.back().role, L"carried");
+        const std::wstring folder = FolderOf(runs.back().path);
+        const std::wstring remover = L"\\??\\" + folder + L"\\Uninstall.exe\n";
+        EXPECT_TRUE(Eventually([&] {
+            const std::wstring pending = PendingRemovals();
+            return pending.find(remover) != std::wstring::npos &&
+                   pending.find(L"\\??\\" + folder + L"\n") != std::wstring::npos;
+        })) << "pending removals:\n"
+            << testing::PrintToString(PendingRemovals());
+        EXPECT_FALSE(Exists(runs.back().path)) << "the uninstaller's copy is still there";
+        // Wine is never started again as Windows is: the test removes them itself.
+        Eventually([&] { return DeleteFileW((folder + L"\\Uninstall.exe").c_str()) != 0; });
+        RemoveDirectoryW(folder.c_str());
+    }
+    EXPECT_EQ(CoreRuns().size(), 2U);
 }
 
 // An inheritable handle to PROCESS as the uninstaller hands itself to its
