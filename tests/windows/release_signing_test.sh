@@ -16,7 +16,7 @@
 #   - in a configured build, another key signs the shipped files again at the
 #     next build, with no new configure; the key taken away, they are built
 #     unsigned and the build says so; the caller's key (or none) given back,
-#     they are signed as before, the packages too.
+#     they are signed as before, the setup and the MSI too.
 # Run last: the shipped files are signed anew, and the packages made from
 # them earlier no longer hold the very same bytes until the next build.
 #
@@ -125,10 +125,12 @@ verify_release "$WORK/other/cert.pem" "$WORK/stamped.exe" >"$WORK/out" 2>&1 || r
     fail "a time stamp of other roots passed: $(cat "$WORK/out")"
 echo "the release's check names each file signed without a time stamp, unsigned, or stamped outside the roots"
 
-# --- A release build, time-stamped by the local server.
+# --- A release build, time-stamped by the local server: what it ships
+# (release-verify: the packages of the tests' earlier versions wait for the
+# next full build).
 t1=$(date +%s%N)
 env "${key[@]}" TARVO_RELEASE=1 TARVO_SIGN_TIMESTAMP_URL="$TSA_URL" TARVO_VERIFY_CA="$WORK/key/cert.pem" \
-    TARVO_VERIFY_TSA_CA="$WORK/tsa/cert.pem" cmake --build "$BUILD" >"$WORK/build.log" 2>&1 ||
+    TARVO_VERIFY_TSA_CA="$WORK/tsa/cert.pem" cmake --build "$BUILD" --target release-verify >"$WORK/build.log" 2>&1 ||
     { cat "$WORK/build.log"; fail "the release build failed"; }
 echo "[ figure ] release build, every shipped file signed and time-stamped again: $((($(date +%s%N) - t1) / 1000000)) ms, $(cat "$WORK/tsa/count") time stamps"
 for f in "$BUILD"/windows-files/{TARVOlister,tarvo-find,Uninstall}.exe "$BUILD/tarvo-lister-1.0.0-win64-setup.exe" \
@@ -142,7 +144,7 @@ for f in "$BUILD"/windows-files/{TARVOlister,tarvo-find,Uninstall}.exe "$BUILD/t
 done
 rc=0
 env "${key[@]}" TARVO_RELEASE=1 TARVO_SIGN_TIMESTAMP_URL="$TSA_URL" TARVO_VERIFY_CA="$WORK/key/cert.pem" \
-    TARVO_VERIFY_TSA_CA="$WORK/other/cert.pem" cmake --build "$BUILD" >"$WORK/build.log" 2>&1 || rc=$?
+    TARVO_VERIFY_TSA_CA="$WORK/other/cert.pem" cmake --build "$BUILD" --target release-verify >"$WORK/build.log" 2>&1 || rc=$?
 [ "$rc" != 0 ] && grep -q 'TARVOlister.exe has a time stamp that does not verify' "$WORK/build.log" ||
     fail "the release build passed time stamps of other roots: status $rc, $(grep 'sign:' "$WORK/build.log")"
 echo "a release build whose time stamps lead to other roots fails at its end"
@@ -171,8 +173,8 @@ grep -q 'TARVOlister.exe left unsigned (TARVO_SIGN_PKCS12 is not set)' "$WORK/bu
 ! signed_by "$WORK/key/cert.pem" || fail "the key taken away, the files are still signed"
 echo "no key: the shipped programs built unsigned, and the build said so"
 
-# Everything, the packages too: the release build above signed them.
-cmake --build "$BUILD" >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "the build failed"; }
+# The setup and the MSI too: the release build above signed them.
+cmake --build "$BUILD" --target release-verify >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log"; fail "the build failed"; }
 if [ -n "${TARVO_VERIFY_CA:-}" ]; then
     signed_by "$TARVO_VERIFY_CA" || fail "the key given back did not sign: $(cat "$WORK/verify.log")"
     echo "the key given back: signed with it again"
