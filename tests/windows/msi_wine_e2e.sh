@@ -5,9 +5,10 @@
 # what the real ones would):
 #   - INSTALLDIR outside Program Files (a folder holding another tool's file,
 #     one reached through "..", one beside Program Files), or Program Files
-#     itself, is refused: msiexec ends with 1603, its log says why, and
+#     itself, is refused: msiexec ends with 1603 at the refusing action, and
 #     nothing changes (that folder's files, no icacls call, no entry, no
-#     rule), nor after msiexec /x;
+#     rule), nor after msiexec /x; so is an install with no INSTALLDIR when
+#     the folder remembered from an installed version is outside;
 #   - msiexec /i of an earlier version into a folder inside Program Files
 #     other than the default (INSTALLDIR=), whose rights are left to
 #     Program Files (no icacls call, ever); then of the current one, /qn,
@@ -108,10 +109,19 @@ refused_state() {
     icacls_call_count
 }
 before=$(refused_state)
-for folder in 'C:\Shared' 'C:\Program Files\..\Shared' 'C:\Program Files' 'C:\Program Files (x86)\TARVO lister'; do
+SAVED_KEY='HKLM\Software\TARVO\TARVO lister'
+# remembered:FOLDER: no INSTALLDIR, FOLDER where an installed version is.
+for folder in 'C:\Shared' 'C:\Program Files\..\Shared' 'C:\Program Files' 'C:\Program Files (x86)\TARVO lister' \
+    'remembered:C:\Shared\'; do
     log="$WORK/msi-refused.log"
     rc=0
-    in_wine msiexec /i "$MSI" /qn /l*v "Z:$log" "INSTALLDIR=$folder" >/dev/null 2>&1 || rc=$?
+    if [ "${folder#remembered:}" != "$folder" ]; then
+        in_wine reg add "$SAVED_KEY" /v InstallDir /d "${folder#remembered:}" /f >/dev/null 2>&1
+        in_wine msiexec /i "$MSI" /qn /l*v "Z:$log" >/dev/null 2>&1 || rc=$?
+        in_wine reg delete 'HKLM\Software\TARVO' /f >/dev/null 2>&1
+    else
+        in_wine msiexec /i "$MSI" /qn /l*v "Z:$log" "INSTALLDIR=$folder" >/dev/null 2>&1 || rc=$?
+    fi
     [ "$rc" = $((1603 & 255)) ] || fail "INSTALLDIR=$folder: msiexec ended with $rc, not 1603"
     # Windows writes the action's text to the log; Wine only that it ran, and
     # that the install went no further.
@@ -125,7 +135,7 @@ done
 # runs its removal, whose netsh deletions find no rule.
 rc=$(msiexec /x "$MSI")
 [ "$(refused_state)" = "$before" ] || fail "msiexec /x after the refusals changed: $(diff <(echo "$before") <(refused_state))"
-echo "INSTALLDIR outside Program Files, through \"..\", or Program Files itself: 1603, nothing changed, nor after /x (status $rc, netsh: $(netsh_calls_since 0 | cut -c1-60 | tr '\n' ' '))"
+echo "INSTALLDIR outside Program Files (given or remembered), through \"..\", or Program Files itself: 1603, nothing changed, nor after /x (status $rc, netsh: $(netsh_calls_since 0 | cut -c1-60 | tr '\n' ' '))"
 
 rc=$(msiexec /i "$EARLIER" "INSTALLDIR=$FOLDER")
 [ "$rc" = 0 ] || fail "msiexec /i of the earlier version ended with $rc"
