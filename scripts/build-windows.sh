@@ -9,7 +9,9 @@
 # TARVO_WINDOWS_GUI=0 leaves the desktop program, and so wxWidgets, out.
 # TARVO_RELEASE=1 makes a release: without TARVO_SIGN_PKCS12 and
 # TARVO_SIGN_TIMESTAMP_URL (packaging/windows/sign.sh) it stops before
-# building anything, naming what is missing.
+# building anything, naming what is missing, and so does any value of
+# TARVO_RELEASE but 1, 0 or empty; it ends by verifying every shipped file's
+# signature and time stamp.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 "$ROOT/packaging/windows/sign.sh" --check || exit 1

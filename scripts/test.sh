@@ -199,7 +199,7 @@ fi
 
 if selected release; then
     need build-windows/build.ninja windows
-    echo "== [$SECONDS s] release signing: a release fails without its key; a changed key signs again with no new configure"
+    echo "== [$SECONDS s] release signing: a release fails without its key or with TARVO_RELEASE neither 0 nor 1; a release time-stamped on loopback is verified at its end; a changed key signs again with no new configure"
     tests/windows/release_signing_test.sh build-windows
 fi
 echo "== [$SECONDS s] all passed"

@@ -7,17 +7,36 @@
 #   TARVO_SIGN_PASSWORD_FILE  a file holding that file's password (optional)
 #   TARVO_SIGN_TIMESTAMP_URL  an RFC 3161 time-stamping server, so that the
 #                             signatures outlive the certificate
-#   TARVO_RELEASE=1           a release: the key and the server are both needed
+#   TARVO_RELEASE=1           a release: the key and the server are both needed,
+#                             and every shipped file is verified at the end;
+#                             0 or empty: not one. Any other value (true, yes)
+#                             stops the build: a release built unsigned because
+#                             a script said "true" would go out unseen.
+#   TARVO_VERIFY_CA           the roots the release's signatures must lead to
+#   TARVO_VERIFY_TSA_CA       the roots its time stamps must lead to (both: the
+#                             system's roots when not set)
 # Usage: sign.sh FILE...      (the build runs it on every file it ships)
 #        sign.sh --id FILE    writes to FILE what the signing depends on, only
 #                             when it changed (the build signs again when it does)
 #        sign.sh --check      fails, naming what is missing, when this is a
 #                             release that could not be signed
+#        sign.sh --verify FILE...  for a release, fails naming each file that
+#                             is not signed, or not time-stamped, by a
+#                             certificate of those roots (the build's last step)
 set -euo pipefail
+
+case "${TARVO_RELEASE:-0}" in
+0 | '') RELEASE=0 ;;
+1) RELEASE=1 ;;
+*)
+    echo "sign: TARVO_RELEASE is \"$TARVO_RELEASE\": it must be 1 (a release) or 0 (not one)" >&2
+    exit 2
+    ;;
+esac
 
 # A release lacking its key or its time-stamping server fails, naming them.
 check_release() {
-    [ "${TARVO_RELEASE:-0}" = 1 ] || return 0
+    [ "$RELEASE" = 1 ] || return 0
     local v ok=0
     for v in TARVO_SIGN_PKCS12 TARVO_SIGN_TIMESTAMP_URL; do
         if [ -z "${!v:-}" ]; then
@@ -37,13 +56,46 @@ if [ "${1:-}" = --check ]; then
     exit
 fi
 
+# Each file's signature and time stamp, checked as Windows would: against the
+# roots, and the time stamp's own chain. All are checked, then the step fails
+# if one did not verify.
+if [ "${1:-}" = --verify ]; then
+    shift
+    [ "$RELEASE" = 1 ] || exit 0
+    args=()
+    [ -z "${TARVO_VERIFY_CA:-}" ] || args+=(-CAfile "$TARVO_VERIFY_CA")
+    [ -z "${TARVO_VERIFY_TSA_CA:-}" ] || args+=(-TSA-CAfile "$TARVO_VERIFY_TSA_CA")
+    bad=0
+    for f; do
+        if [ ! -f "$f" ]; then
+            echo "sign: $f is missing" >&2
+            bad=1
+        elif ! log=$(osslsigncode verify "${args[@]}" -in "$f" 2>&1); then
+            echo "$log" | grep -i -m3 'error\|fail\|no signature' >&2 || true
+            echo "sign: $(basename "$f") has no valid signature" >&2
+            bad=1
+        elif grep -q '^Timestamp is not available' <<<"$log"; then
+            echo "sign: $(basename "$f") is signed without a time stamp" >&2
+            bad=1
+        elif ! grep -q '^Timestamp Server Signature verification: ok' <<<"$log"; then
+            # osslsigncode verify ends with 0 all the same.
+            echo "sign: $(basename "$f") has a time stamp that does not verify" >&2
+            bad=1
+        else
+            echo "sign: $(basename "$f") signed, time-stamped $(sed -n 's/^Timestamp time: //p' <<<"$log" | head -n1)"
+        fi
+    done
+    [ "$bad" = 0 ] || echo "sign: the release's files do not all verify (above)" >&2
+    exit "$bad"
+fi
+
 if [ "${1:-}" = --id ]; then
     out=${2:?sign.sh --id FILE}
     hash=
     if [ -n "${TARVO_SIGN_PKCS12:-}" ] && [ -f "$TARVO_SIGN_PKCS12" ]; then
         hash=$(sha256sum "$TARVO_SIGN_PKCS12" | cut -d' ' -f1)
     fi
-    id="${TARVO_SIGN_PKCS12:-}|$hash|${TARVO_SIGN_TIMESTAMP_URL:-}|${TARVO_RELEASE:-0}"
+    id="${TARVO_SIGN_PKCS12:-}|$hash|${TARVO_SIGN_TIMESTAMP_URL:-}|$RELEASE"
     [ -f "$out" ] && [ "$(cat "$out")" = "$id" ] || echo "$id" >"$out"
     exit 0
 fi

@@ -3,9 +3,16 @@
 # namespace of the row-action LAN (simulated units on the far side), with a
 # stand-in netsh.exe and icacls.exe that record their calls (and turn down
 # what the real ones would):
-#   - msiexec /i of an earlier version into a folder outside Program Files
-#     (INSTALLDIR=), which gets rights of its own (icacls) before any file
-#     goes in; then of the current one, /qn, with no INSTALLDIR: it goes to
+#   - INSTALLDIR outside Program Files (a folder holding another tool's file,
+#     one reached through "..", one beside Program Files), or Program Files
+#     itself, is refused: msiexec ends with 1603 at the refusing action, and
+#     nothing changes (that folder's files, no icacls call, no entry, no
+#     rule), nor after msiexec /x; so is an install with no INSTALLDIR when
+#     the folder remembered from an installed version is outside;
+#   - msiexec /i of an earlier version into a folder inside Program Files
+#     other than the default (INSTALLDIR=), whose rights are left to
+#     Program Files (no icacls call, ever); then of the current one, /qn,
+#     with no INSTALLDIR: it goes to
 #     the same folder, one entry under installed programs with the new
 #     version; the files, the Start-menu shortcut; the earlier version's rules
 #     removed and made again, for UDP 12104 from any address;
@@ -66,8 +73,8 @@ wine_up
 install_command_recorders "$RECORDER"
 T_START=$(now_ms)
 
-FOLDER='C:\Tools\TARVO'
-DIR="$PREFIX/drive_c/Tools/TARVO"
+FOLDER='C:\Program Files\TARVO tools'
+DIR="$PREFIX/drive_c/Program Files/TARVO tools"
 DEFAULT_DIR="$PREFIX/drive_c/Program Files/TARVO lister"
 msiexec() { # ACTION MSI [PROPERTY=VALUE...]: prints msiexec's exit status
     local action=$1 msi=$2 rc=0
@@ -89,12 +96,51 @@ $want
     expect_none_rejected "$1"
 }
 
+# --- Only inside Program Files. C:\Shared holds another tool's file, whose
+# folder an administrator's msiexec must leave as it is.
+SHARED="$PREFIX/drive_c/Shared"
+mkdir -p "$SHARED"
+echo "another tool's settings" >"$SHARED/other-tool.ini"
+refused_state() {
+    (cd "$PREFIX/drive_c" && find Shared 'Program Files' 'Program Files (x86)' -exec stat -c '%n %a %s' {} + | sort)
+    sha256sum "$SHARED/other-tool.ini"
+    tarvo_shortcuts
+    tarvo_entries
+    icacls_call_count
+}
+before=$(refused_state)
+SAVED_KEY='HKLM\Software\TARVO\TARVO lister'
+# remembered:FOLDER: no INSTALLDIR, FOLDER where an installed version is.
+for folder in 'C:\Shared' 'C:\Program Files\..\Shared' 'C:\Program Files' 'C:\Program Files (x86)\TARVO lister' \
+    'remembered:C:\Shared\'; do
+    log="$WORK/msi-refused.log"
+    rc=0
+    if [ "${folder#remembered:}" != "$folder" ]; then
+        in_wine reg add "$SAVED_KEY" /v InstallDir /d "${folder#remembered:}" /f >/dev/null 2>&1
+        in_wine msiexec /i "$MSI" /qn /l*v "Z:$log" >/dev/null 2>&1 || rc=$?
+        in_wine reg delete 'HKLM\Software\TARVO' /f >/dev/null 2>&1
+    else
+        in_wine msiexec /i "$MSI" /qn /l*v "Z:$log" "INSTALLDIR=$folder" >/dev/null 2>&1 || rc=$?
+    fi
+    [ "$rc" = $((1603 & 255)) ] || fail "INSTALLDIR=$folder: msiexec ended with $rc, not 1603"
+    # Windows writes the action's text to the log; Wine only that it ran, and
+    # that the install went no further.
+    ran=$(tr -d '\0\r' <"$log" | grep -o 'Action start [0-9:]*: [A-Za-z]*' | sed 's/.*: //' | tail -n1)
+    [ "$ran" = RefuseFolder ] || fail "INSTALLDIR=$folder: the install ended after $ran, not RefuseFolder"
+    [ "$(refused_state)" = "$before" ] ||
+        fail "INSTALLDIR=$folder changed: $(diff <(echo "$before") <(refused_state))"
+    [ "$(netsh_call_count)" = 0 ] || fail "INSTALLDIR=$folder: netsh was called: $(netsh_calls_since 0)"
+done
+# Windows ends a removal of a package that is not installed with 1605; Wine
+# runs its removal, whose netsh deletions find no rule.
+rc=$(msiexec /x "$MSI")
+[ "$(refused_state)" = "$before" ] || fail "msiexec /x after the refusals changed: $(diff <(echo "$before") <(refused_state))"
+echo "INSTALLDIR outside Program Files (given or remembered), through \"..\", or Program Files itself: 1603, nothing changed, nor after /x (status $rc, netsh: $(netsh_calls_since 0 | cut -c1-60 | tr '\n' ' '))"
+
 rc=$(msiexec /i "$EARLIER" "INSTALLDIR=$FOLDER")
 [ "$rc" = 0 ] || fail "msiexec /i of the earlier version ended with $rc"
 expect_one_entry 0.9.0 "earlier version"
-expect_icacls_calls 0 "$(lock_call "$FOLDER\\.")" "earlier version's folder"
 calls=$(netsh_call_count)
-icacls_calls=$(icacls_call_count)
 
 t0=$(now_ms)
 rc=$(msiexec /i "$MSI")
@@ -109,7 +155,6 @@ done
 [ "$(tarvo_shortcuts | wc -l)" = 1 ] || fail "shortcuts: $(tarvo_shortcuts)"
 # The earlier version's removal, then the new install.
 expect_netsh_calls "$calls" "$(uninstall_rule_calls "$FOLDER"; install_rule_calls "$FOLDER")" "upgrade"
-expect_icacls_calls "$icacls_calls" "$(lock_call "$FOLDER\\.")" "upgrade"
 echo "upgrade: the same folder, one entry (1.0.0), the files, one shortcut, the rules made again"
 
 # --- The installed program finds the units.
@@ -156,6 +201,7 @@ rc=$(msiexec /x "$REBUILT")
 echo "[ figure ] msiexec /x: $(($(now_ms) - t0)) ms"
 [ "$rc" = 0 ] || fail "msiexec /x ended with $rc"
 [ ! -e "$DIR" ] || fail "the program's folder is still there: $(ls "$DIR")"
+[ ! -e "$DEFAULT_DIR" ] || fail "the removal left $DEFAULT_DIR"
 [ -z "$(tarvo_shortcuts)" ] || fail "a shortcut is still there: $(tarvo_shortcuts)"
 [ -z "$(tarvo_entries)" ] || fail "an uninstall entry is still there: $(tarvo_entries)"
 ! in_wine reg query 'HKLM\Software\TARVO' >/dev/null 2>&1 || fail "the package's registry key is still there"
@@ -171,5 +217,7 @@ rc=$(msiexec /i "$REBUILT" TARVO_TEST_FAIL=1)
     fail "the failing upgrade ended with $rc, not 1603"
 echo "a failed upgrade: $(tarvo_entries | wc -l) installed, rules: $(netsh_rules | tr '\n' ' ')"
 expect_rules_of_installed "failed upgrade"
+# Below Program Files the folders keep the rights they inherit.
+expect_icacls_calls 0 "" "the whole run"
 echo "[ figure ] MSI test under Wine after the prefix: $(($(now_ms) - T_START)) ms"
 echo PASS
