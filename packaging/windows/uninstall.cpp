@@ -6,7 +6,8 @@
 // has run: Apps & features, a deployment tool or a script could never tell
 // whether the program was removed. This file runs that copy itself, waits for
 // it and ends with its status: 0 removed, 1 cancelled by the user, 2 not
-// removed (the program is running, or an error). Once the copy has removed
+// removed (cancelled while a program ran, or an error), 3010 removed but for
+// files in use, which go at the next restart. Once the copy has removed
 // everything else, a copy of this file removes this file and the emptied
 // folder as soon as this process has ended.
 //
@@ -268,9 +269,10 @@ int Uninstall(int argc, wchar_t** argv) {
     CloseHandle(process.hProcess);
     DeleteFileW(copy.c_str());
 
-    // The uninstaller removes its own file last of all: gone, it has finished.
-    const bool finished =
-        status == 0 && GetFileAttributesW(core.c_str()) == INVALID_FILE_ATTRIBUTES;
+    // The uninstaller removes its own file last of all: gone, it has finished
+    // (3010: with what was in use left for the next restart).
+    const bool finished = (status == 0 || status == 3010) &&
+                          GetFileAttributesW(core.c_str()) == INVALID_FILE_ATTRIBUTES;
     if (!finished || !HandOverRemoval(self, copies)) {
         RemoveDirectoryW(copies.c_str());
     }
