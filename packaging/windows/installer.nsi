@@ -309,6 +309,9 @@ retry:
     ${EndIf}
     ${If} $R7 = 1
         StrCpy $AtRestart 1
+    ${ElseIf} $AtRestart = 0
+        Push "Check: no program of ${PRODUCT} runs, and no file of it in $INSTDIR is in use."
+        Call ${LOG_LINE}
     ${EndIf}
 FunctionEnd
 
@@ -345,6 +348,7 @@ Function RefuseBesideMsi
         SetErrorLevel ${STATUS_MSI_INSTALLED}
         Quit
     ${EndIf}
+    !insertmacro LOG "Check: the MSI of ${PRODUCT} is not installed."
 FunctionEnd
 
 ; An administrator runs the uninstaller and the programs from the folder
