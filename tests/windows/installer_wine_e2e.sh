@@ -394,6 +394,8 @@ rc=$(run_status "\"$CHOSEN\\Uninstall.exe\" /S")
 expect_netsh_calls "$calls" "$(uninstall_rule_calls "$CHOSEN")" "uninstall with TARVOlister.exe in use"
 [ ! -e "$DIR/tarvo-find.exe" ] && [ -e "$DIR/TARVOlister.exe" ] ||
     fail "3010: the folder holds: $(ls "$DIR")"
+# Uninstall.exe hands its own removal over on 3010 too.
+wait_gone "$DIR/Uninstall.exe" || fail "3010: Uninstall.exe stayed"
 pending | grep -qF "\\??\\$CHOSEN\\TARVOlister.exe\\0\\0" || fail "no pending removal of TARVOlister.exe: $(pending)"
 pending | grep -qF "\\??\\$CHOSEN\\\\0" || fail "no pending removal of the folder: $(pending)"
 release stop-lock
