@@ -125,14 +125,15 @@ Var AtRestart
     Call ${UN}CheckOneFile
 !macroend
 
-; Installer and uninstaller alike look before they change anything for a
-; running program of the package and for a file of it in use, whose file could
-; be neither replaced nor removed: interactively the user may close it and
-; retry, and Cancel ends with status 2, nothing changed. A silent run (an
-; administrator's deployment) cannot ask anyone, and any user could otherwise
-; hold it up for good: it goes on, and what is in use is replaced or removed
-; at the next restart (status 3010).
-!macro IN_USE_CHECKS UN
+; The functions both the installer and the uninstaller have (UN: "un." for
+; the latter's). Both look before they change anything for a running program
+; of the package and for a file of it in use, whose file could be neither
+; replaced nor removed: interactively the user may close it and retry, and
+; Cancel ends with status 2, nothing changed. A silent run (an administrator's
+; deployment) cannot ask anyone, and any user could otherwise hold it up for
+; good: it goes on, and what is in use is replaced or removed at the next
+; restart (status 3010).
+!macro SHARED_FUNCTIONS UN
 !if "${UN}" == ""
     !define LOG_LINE "LogLine"
 !else
@@ -334,8 +335,8 @@ Function ${UN}CheckOneFile
 FunctionEnd
 !undef LOG_LINE
 !macroend
-!insertmacro IN_USE_CHECKS ""
-!insertmacro IN_USE_CHECKS "un."
+!insertmacro SHARED_FUNCTIONS ""
+!insertmacro SHARED_FUNCTIONS "un."
 
 ; Both would own the same files, rules and shortcut, and removing either
 ; would break the other: the setup stands back while the MSI is installed
