@@ -8,6 +8,7 @@
 #include "app/Languages.h"
 #include "app/MainFrm.h"
 #include "platform/FatalMessage.h"
+#include "platform/InUseSign.h"
 #include "platform/InstanceLock.h"
 #include "platform/SocketInit.h"
 #include "res/Resources.h"
@@ -74,6 +75,9 @@ bool CTARVOlisterApp::AcquireSingleInstance() {
         return false;
     }
     m_pInstanceLock = std::move(lock);
+    // The lock above is the session's own, so that each user may run a copy;
+    // an installer must see every copy, whichever session it runs in.
+    platform::PutUpInUseSign(kInstanceName);
     return true;
 }
 

@@ -6,12 +6,18 @@
 ; was given), ICON, OUT_FILE and SIGN (the command that signs a file in place).
 ;
 ; Silent install: setup.exe /S [/D=FOLDER]; silent removal: Uninstall.exe /S.
-; Exit status of both: 0 done, 1 cancelled by the user, 2 not done (the
-; desktop program or tarvo-find.exe is running, or a file could not be
-; replaced or removed). The setup alone: 3 not done because the Windows
-; Installer package (MSI) of the program is installed; 4 not done because the
-; folder cannot be made safe (it holds files of another, or its rights could
-; not be set).
+; Exit status of both: 0 done; 1 cancelled by the user; 2 not done (asked
+; interactively to close a running program or a file in use, and cancelled;
+; or, the setup alone, a copy installed in another folder could not be
+; removed first); 3010 done, but a file in use is replaced or removed only at
+; the next restart of Windows (silent runs only). The setup alone: 3 not done
+; because the Windows Installer package (MSI) of the program is installed; 4
+; not done because the folder is not one inside Program Files, or a folder on
+; its path is a link to elsewhere.
+; Every check and refusal is logged in UTF-8: the setup's in
+; %TEMP%\TARVOlister-setup.log, whose lines go into install.log in the
+; program's folder once installed there; the uninstaller's in
+; %TEMP%\TARVOlister-uninstall.log.
 ; A 64-bit installer, like the program: it runs where the program can, and
 ; Wine without its 32-bit part runs it.
 Target amd64-unicode
@@ -27,8 +33,10 @@ AllowSkipFiles off
 
 !define PRODUCT "TARVO lister"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\TARVOlister"
-; Held by the desktop program while it runs.
-!define MUTEX "TARVOlister"
+; Held by the desktop program while it runs, seen from every session; earlier
+; versions held only the session's own.
+!define LISTER_SIGN "Global\TARVOlister"
+!define LISTER_SIGN_SESSION "TARVOlister"
 ; Held by every running tarvo-find.exe, seen from every session
 ; (platform/InUseSign_win32.cpp).
 !define FIND_SIGN "Global\tarvo-find"
@@ -38,6 +46,8 @@ AllowSkipFiles off
 !define STATUS_NOT_DONE 2
 !define STATUS_MSI_INSTALLED 3
 !define STATUS_UNSAFE_FOLDER 4
+; Windows' own "restart required", as deployment tools read it.
+!define STATUS_RESTART 3010
 ; Where the units' replies arrive.
 !define REPLY_PORT 12104
 ; Where earlier versions put the NSIS uninstaller, beside Uninstall.exe; today
@@ -84,6 +94,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The TARVO lister developers
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "$(TEXT_LICENSE_BOTTOM)"
 !insertmacro MUI_PAGE_LICENSE "${FILES}\LICENSE.txt"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolderPage
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -101,20 +112,70 @@ VIAddVersionKey "LegalCopyright" "Copyright (c) 2026 The TARVO lister developers
 !insertmacro MUI_LANGUAGE "SimpChinese"
 !include /CHARSET=UTF8 "${__FILEDIR__}/installer-texts.nsh"
 
-; install.log in the program's folder: what the install did, and what it could
-; not do; a silent install has no other place to say so.
+; The log: what a run checked, did, and could not do; a silent run has no
+; other place to say so. Written in UTF-8 whatever the ANSI code page is
+; (FileWrite would write that page), into the administrator's own temporary
+; folder until the install folder is known to be the program's.
 Var Log
+Var LogPath
+; 1 in a silent run that found a program or a file in use: files are then
+; replaced or removed at the next restart of Windows.
+Var AtRestart
 
 !macro LOG TEXT
-    DetailPrint "${TEXT}"
-    FileWrite $Log "${TEXT}$\r$\n"
+    Push "${TEXT}"
+    Call LogLine
+!macroend
+!macro UNLOG TEXT
+    Push "${TEXT}"
+    Call un.LogLine
 !macroend
 
-; Installer and uninstaller alike stop before they change anything while a
-; program of the package runs, whose file could be neither replaced nor
-; removed: interactively the user may close it and retry; silently, or on
-; Cancel, they end with status 2.
-!macro REFUSE_WHILE_RUNNING UN
+!macro CHECK_FILE UN NAME
+    Push "${NAME}"
+    Call ${UN}CheckOneFile
+!macroend
+
+; The functions both the installer and the uninstaller have (UN: "un." for
+; the latter's). Both look before they change anything for a running program
+; of the package and for a file of it in use, whose file could be neither
+; replaced nor removed: interactively the user may close it and retry, and
+; Cancel ends with status 2, nothing changed. A silent run (an administrator's
+; deployment) cannot ask anyone, and any user could otherwise hold it up for
+; good: it goes on, and what is in use is replaced or removed at the next
+; restart (status 3010).
+!macro SHARED_FUNCTIONS UN
+!if "${UN}" == ""
+    !define LOG_LINE "LogLine"
+!else
+    !define LOG_LINE "un.LogLine"
+!endif
+; Writes the text on the stack as a line of the log, and shows it.
+Function ${UN}LogLine
+    Exch $0
+    Push $1
+    Push $2
+    Push $3
+    DetailPrint "$0"
+    ${If} $Log != ""
+        StrCpy $0 "$0$\r$\n"
+        System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r0, i -1, p 0, i 0, p 0, p 0) i.r1'
+        ${If} $1 > 1
+            System::Alloc $1
+            Pop $2
+            System::Call 'kernel32::WideCharToMultiByte(i 65001, i 0, w r0, i -1, p r2, i r1, p 0, p 0) i.r1'
+            ; Without its closing zero.
+            IntOp $1 $1 - 1
+            System::Call 'kernel32::WriteFile(p $Log, p r2, i r1, *i .r3, p 0)'
+            System::Free $2
+        ${EndIf}
+    ${EndIf}
+    Pop $3
+    Pop $2
+    Pop $1
+    Pop $0
+FunctionEnd
+
 ; Whether the named object on the stack exists; 1 or 0 on the stack.
 Function ${UN}Exists
     Exch $0
@@ -136,30 +197,157 @@ Function ${UN}Exists
     Exch $0
 FunctionEnd
 
-Function ${UN}RefuseWhileRunning
+; The text on the stack, a command's output, as one line: each run of line
+; ends a space, none at either end.
+Function ${UN}OneLine
+    Exch $0
+    Push $1
+    Push $2
+    Push $3
+    StrCpy $1 ""
+    StrCpy $3 0
+    ${Do}
+        StrCpy $2 $0 1 $3
+        ${If} $2 == ""
+            ${ExitDo}
+        ${EndIf}
+        ${If} $2 == "$\r"
+        ${OrIf} $2 == "$\n"
+            StrCpy $2 $1 1 -1
+            ${If} $1 != ""
+            ${AndIf} $2 != " "
+                StrCpy $1 "$1 "
+            ${EndIf}
+        ${Else}
+            StrCpy $1 "$1$2"
+        ${EndIf}
+        IntOp $3 $3 + 1
+    ${Loop}
+    StrCpy $2 $1 1 -1
+    ${If} $2 == " "
+        StrCpy $1 $1 -1
+    ${EndIf}
+    StrCpy $0 $1
+    Pop $3
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+
+; Whether the file on the stack could be written and deleted now: opened for
+; both with no sharing, as replacing or removing it needs. 1 (also when it is
+; not there) or 0 on the stack.
+Function ${UN}Free
+    Exch $0
+    Push $1
+    Push $2
+    System::Call 'kernel32::CreateFileW(w r0, i 0x40010000, i 0, p 0, i 3, i 0, p 0) p.r1 ?e'
+    Pop $2
+    ${If} $1 P<> -1
+        System::Call 'kernel32::CloseHandle(p r1)'
+        StrCpy $0 1
+    ${ElseIf} $2 = 2
+    ${OrIf} $2 = 3
+        StrCpy $0 1
+    ${Else}
+        StrCpy $0 0
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+
+; A running program of the package, by the sign each holds while it runs.
+Function ${UN}CheckRunning
 retry:
-    Push "${MUTEX}"
+    Push "${LISTER_SIGN}"
     Call ${UN}Exists
     Pop $0
+    ${If} $0 = 0
+        Push "${LISTER_SIGN_SESSION}"
+        Call ${UN}Exists
+        Pop $0
+    ${EndIf}
     ${If} $0 = 1
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_LISTER_RUNNING)" /SD IDCANCEL IDRETRY retry
-        Goto refuse
+        Push "Check: ${PRODUCT} is running."
+        Call ${LOG_LINE}
+        ${IfNot} ${Silent}
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_LISTER_RUNNING)" IDRETRY retry
+            Goto refuse
+        ${EndIf}
+        StrCpy $AtRestart 1
     ${EndIf}
     Push "${FIND_SIGN}"
     Call ${UN}Exists
     Pop $0
     ${If} $0 = 1
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_FIND_RUNNING)" /SD IDCANCEL IDRETRY retry
-        Goto refuse
+        Push "Check: tarvo-find is running."
+        Call ${LOG_LINE}
+        ${IfNot} ${Silent}
+            MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_FIND_RUNNING)" IDRETRY retry
+            Goto refuse
+        ${EndIf}
+        StrCpy $AtRestart 1
     ${EndIf}
     Return
 refuse:
+    Push "Not done (status ${STATUS_NOT_DONE}): cancelled while a program of ${PRODUCT} runs."
+    Call ${LOG_LINE}
     SetErrorLevel ${STATUS_NOT_DONE}
     Quit
 FunctionEnd
+
+; Every file of the package in $INSTDIR, before any of them is replaced or
+; removed: while one is in use, none is touched (interactively) or those in
+; use wait for the restart (silently). Uninstall.exe runs the uninstaller and
+; removes itself once it has ended, so the uninstaller leaves it out.
+Function ${UN}CheckFiles
+retry:
+    StrCpy $R7 0
+    !insertmacro CHECK_FILE "${UN}" TARVOlister.exe
+    !insertmacro CHECK_FILE "${UN}" tarvo-find.exe
+!if "${UN}" == ""
+    !insertmacro CHECK_FILE "${UN}" Uninstall.exe
+!endif
+    !insertmacro CHECK_FILE "${UN}" LICENSE.txt
+    !insertmacro CHECK_FILE "${UN}" install.log
+    ${If} $R7 = 1
+    ${AndIfNot} ${Silent}
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(TEXT_FILE_IN_USE)" IDRETRY retry
+        Push "Not done (status ${STATUS_NOT_DONE}): cancelled while a file of ${PRODUCT} is in use."
+        Call ${LOG_LINE}
+        SetErrorLevel ${STATUS_NOT_DONE}
+        Quit
+    ${EndIf}
+    ${If} $R7 = 1
+        StrCpy $AtRestart 1
+    ${ElseIf} $AtRestart = 0
+        Push "Check: no program of ${PRODUCT} runs, and no file of it in $INSTDIR is in use."
+        Call ${LOG_LINE}
+    ${EndIf}
+FunctionEnd
+
+; The file named on the stack, in $INSTDIR: when in use, logged, its path in
+; $R9 for the message, and $R7 1.
+Function ${UN}CheckOneFile
+    Exch $0
+    Push $1
+    Push "$INSTDIR\$0"
+    Call ${UN}Free
+    Pop $1
+    ${If} $1 = 0
+        StrCpy $R9 "$INSTDIR\$0"
+        StrCpy $R7 1
+        Push "Check: $INSTDIR\$0 is in use."
+        Call ${LOG_LINE}
+    ${EndIf}
+    Pop $1
+    Pop $0
+FunctionEnd
+!undef LOG_LINE
 !macroend
-!insertmacro REFUSE_WHILE_RUNNING ""
-!insertmacro REFUSE_WHILE_RUNNING "un."
+!insertmacro SHARED_FUNCTIONS ""
+!insertmacro SHARED_FUNCTIONS "un."
 
 ; Both would own the same files, rules and shortcut, and removing either
 ; would break the other: the setup stands back while the MSI is installed
@@ -167,71 +355,222 @@ FunctionEnd
 Function RefuseBesideMsi
     System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i.r0'
     ${If} $0 = 0
+        !insertmacro LOG "Not done (status ${STATUS_MSI_INSTALLED}): ${PRODUCT} is installed from its MSI ($1)."
         MessageBox MB_OK|MB_ICONSTOP "$(TEXT_MSI_INSTALLED)" /SD IDOK
         SetErrorLevel ${STATUS_MSI_INSTALLED}
         Quit
     ${EndIf}
+    !insertmacro LOG "Check: the MSI of ${PRODUCT} is not installed."
 FunctionEnd
 
 ; An administrator runs the uninstaller and the programs from the folder
-; later, so nobody else may change what is in it. Directly in Program Files
-; it takes that folder's rights, which are such. Anywhere else (C:\Tools,
-; say, where every user may add and change files) the folder gets rights of
-; its own before any file goes in, set with the system's icacls: nothing
-; inherited, full control for the system and administrators, read and run
-; for users. It must be a folder made here, or the one of the installed
-; version: a folder someone else made could hold files planted for an
-; administrator to run, and its maker could change its rights back. An empty
-; one is made anew. Ends the setup with status 4 when it cannot be done.
-Function LockInstallFolder
-    ${GetParent} "$INSTDIR" $0
-    ${If} $0 == "$PROGRAMFILES64"
-        Return
+; later, so nobody else may change what is in it. Inside Program Files only
+; administrators may make or rename a folder, and a new one takes that
+; folder's protected rights: the setup installs there and nowhere else, and
+; never changes any folder's rights. A link (junction or symbolic link) on the
+; path could lead from there to a folder of anyone's.
+; Takes a folder on the stack; sets $R8 to it made absolute ("." and ".."
+; resolved) and leaves on the stack "" when it may hold the program, "outside"
+; when it is not inside Program Files, or "link" when a folder on its path
+; ($R9) is a link.
+Function FolderFault
+    Exch $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i.r2'
+    ${If} $2 = 0
+    ${OrIf} $2 >= ${NSIS_MAX_STRLEN}
+        StrCpy $1 $0
     ${EndIf}
-    StrCpy $2 0
-    ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $1 != "$INSTDIR"
-    ${OrIfNot} ${FileExists} "$INSTDIR\*.*"
-        StrCpy $2 1
-        RMDir "$INSTDIR"
-        CreateDirectory "$0"
-        ; Fails when the folder is still there: not empty, or made again
-        ; by someone else since.
-        System::Call 'kernel32::CreateDirectoryW(w "$INSTDIR", p 0) i.r1'
-        ${If} $1 = 0
-            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_TAKEN)" /SD IDOK
-            SetErrorLevel ${STATUS_UNSAFE_FOLDER}
-            Quit
+    ; Without a last backslash, as a folder is named everywhere else.
+    ${Do}
+        StrCpy $2 $1 1 -1
+        ${If} $2 != "\"
+            ${ExitDo}
         ${EndIf}
+        StrCpy $1 $1 -1
+    ${Loop}
+    StrCpy $R8 $1
+    StrCpy $0 ""
+    ; Strictly inside, compared as Windows compares names (the case aside).
+    StrLen $2 "$PROGRAMFILES64\"
+    StrCpy $3 $R8 $2
+    StrLen $4 $R8
+    ${If} $3 != "$PROGRAMFILES64\"
+    ${OrIf} $4 <= $2
+        StrCpy $0 "outside"
+    ${Else}
+        ; The drive's root, then each folder below it that exists. $2 is
+        ; where the folder's name ends: at a backslash, or the path's end.
+        StrCpy $2 2
+        ${Do}
+            ${If} $2 >= $4
+                StrCpy $3 $R8
+            ${ElseIf} $2 = 2
+                StrCpy $3 $R8 3
+            ${Else}
+                StrCpy $3 $R8 $2
+            ${EndIf}
+            System::Call 'kernel32::GetFileAttributesW(w r3) i.r1'
+            ${If} $1 = -1
+                ; Nor is any below it.
+                ${ExitDo}
+            ${EndIf}
+            IntOp $1 $1 & 0x400
+            ${If} $1 <> 0
+                StrCpy $R9 $3
+                StrCpy $0 "link"
+                ${ExitDo}
+            ${EndIf}
+            ${If} $2 >= $4
+                ${ExitDo}
+            ${EndIf}
+            ${Do}
+                IntOp $2 $2 + 1
+                ${If} $2 >= $4
+                    ${ExitDo}
+                ${EndIf}
+                StrCpy $1 $R8 1 $2
+                ${If} $1 == "\"
+                    ${ExitDo}
+                ${EndIf}
+            ${Loop}
+        ${Loop}
     ${EndIf}
-    nsExec::ExecToStack '"$SYSDIR\icacls.exe" "$INSTDIR" /inheritance:r /grant:r *S-1-5-18:(OI)(CI)F *S-1-5-32-544:(OI)(CI)F *S-1-5-32-545:(OI)(CI)RX'
-    Pop $0
+    Pop $4
+    Pop $3
+    Pop $2
     Pop $1
-    ${If} $0 != 0
-        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_UNSAFE)" /SD IDOK
-        RMDir "$INSTDIR"
+    Exch $0
+FunctionEnd
+
+; The folder on the stack, said as a reason for the log.
+!macro FOLDER_REASON FAULT OUT
+    ${If} ${FAULT} == "outside"
+        StrCpy ${OUT} "$R8 is not a folder inside $PROGRAMFILES64"
+    ${Else}
+        StrCpy ${OUT} "$R9, on the path of $R8, is a link to another place"
+    ${EndIf}
+!macroend
+
+; On the folder page: a folder that cannot hold the program is said at once,
+; and another may be chosen.
+Function CheckFolderPage
+    Push $INSTDIR
+    Call FolderFault
+    Pop $0
+    ${If} $0 == "outside"
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_OUTSIDE)"
+        Abort
+    ${ElseIf} $0 == "link"
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_LINK)"
+        Abort
+    ${EndIf}
+FunctionEnd
+
+; Ends the setup with status 4 unless $INSTDIR may hold the program; sets it
+; to the folder made absolute.
+Function CheckInstallFolder
+    Push $INSTDIR
+    Call FolderFault
+    Pop $0
+    ${If} $0 != ""
+        !insertmacro FOLDER_REASON $0 $1
+        !insertmacro LOG "Not done (status ${STATUS_UNSAFE_FOLDER}): $1; nothing was installed."
+        ${If} $0 == "outside"
+            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_OUTSIDE)" /SD IDOK
+        ${Else}
+            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_LINK)" /SD IDOK
+        ${EndIf}
         SetErrorLevel ${STATUS_UNSAFE_FOLDER}
         Quit
     ${EndIf}
-    ; Until the rights were set, any user could add a file to the new folder.
-    ${If} $2 = 1
-        ; Past "." and "..": the first entry, or nothing.
-        FindFirst $3 $4 "$INSTDIR\*"
-        ${Do}
-            ${If} $4 != "."
-            ${AndIf} $4 != ".."
-                ${ExitDo}
+    StrCpy $INSTDIR $R8
+    !insertmacro LOG "Check: $INSTDIR is inside $PROGRAMFILES64, with no link on its path."
+FunctionEnd
+
+; A copy installed in another folder goes first, by its own uninstaller, so
+; that no old copy, rule, entry or shortcut is left behind. Its uninstaller
+; runs as administrator, so only from a folder that passes the same check as
+; $INSTDIR: one outside Program Files (which earlier versions took) may have
+; been changed by another user. Ends the setup with status 2 when the copy is
+; still there.
+Function RemoveCopyElsewhere
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == ""
+        Return
+    ${EndIf}
+    Push $0
+    Call FolderFault
+    Pop $1
+    ${If} $R8 == $INSTDIR
+        Return
+    ${EndIf}
+    StrCpy $2 $R8
+    ${If} $1 != ""
+        !insertmacro FOLDER_REASON $1 $3
+        StrCpy $3 "its uninstaller is not run, since $3"
+    ${Else}
+        !insertmacro LOG "Check: ${PRODUCT} is installed in $2 too: removing it first."
+        ClearErrors
+        ExecWait '"$2\Uninstall.exe" /S' $3
+        ${If} ${Errors}
+            StrCpy $3 "its uninstaller $2\Uninstall.exe could not be run"
+        ${ElseIf} $3 <> 0
+            StrCpy $3 "its uninstaller ended with status $3"
+        ${Else}
+            ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+            ${If} $4 != ""
+                StrCpy $3 "its uninstaller left its entry under installed programs"
+            ${ElseIf} ${FileExists} "$2\TARVOlister.exe"
+                StrCpy $3 "its uninstaller left $2\TARVOlister.exe"
+            ${Else}
+                !insertmacro LOG "Removed the copy in $2."
+                Return
             ${EndIf}
-            FindNext $3 $4
-        ${Loop}
-        FindClose $3
-        ${If} $4 != ""
-            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_TAKEN)" /SD IDOK
-            SetErrorLevel ${STATUS_UNSAFE_FOLDER}
-            Quit
         ${EndIf}
     ${EndIf}
+    StrCpy $R8 $2
+    !insertmacro LOG "Not done (status ${STATUS_NOT_DONE}): ${PRODUCT} is installed in $2, and $3; remove it first."
+    MessageBox MB_OK|MB_ICONSTOP "$(TEXT_INSTALLED_ELSEWHERE)" /SD IDOK
+    SetErrorLevel ${STATUS_NOT_DONE}
+    Quit
 FunctionEnd
+
+; Puts the file NAME of the package into $INSTDIR. After a silent run found a
+; file in use, each goes in under another name first and is then moved over
+; the old one: at once where that is free, else at the next restart.
+!macro INSTALL_FILE NAME
+    ${If} $AtRestart = 1
+        File "/oname=$INSTDIR\${NAME}.new" "${FILES}\${NAME}"
+        Push "$INSTDIR\${NAME}"
+        Call Free
+        Pop $0
+        ${If} $0 = 1
+            Delete "$INSTDIR\${NAME}"
+        ${EndIf}
+        Rename /REBOOTOK "$INSTDIR\${NAME}.new" "$INSTDIR\${NAME}"
+        ${If} $0 = 0
+            !insertmacro LOG "$INSTDIR\${NAME} is in use: replaced at the next restart of Windows."
+        ${EndIf}
+    ${Else}
+        File "${FILES}\${NAME}"
+    ${EndIf}
+!macroend
+
+; Removes the file NAME of the package from $INSTDIR, at the next restart
+; when it is in use.
+!macro REMOVE_FILE NAME
+    Push "$INSTDIR\${NAME}"
+    Call un.Free
+    Pop $0
+    Delete /REBOOTOK "$INSTDIR\${NAME}"
+    ${If} $0 = 0
+        !insertmacro UNLOG "$INSTDIR\${NAME} is in use: removed at the next restart of Windows."
+    ${EndIf}
+!macroend
 
 ; Explorer hands the program to the shell of the desktop, which starts it
 ; with the user's own rights; started from here, the program and every
@@ -246,6 +585,16 @@ FunctionEnd
     nsExec::ExecToStack '"$SYSDIR\netsh.exe" advfirewall firewall delete rule name="${NAME}" dir=in protocol=UDP localport=${REPLY_PORT} program="$INSTDIR\${EXE}"'
     Pop $0
     Pop $1
+!macroend
+
+!macro REMOVE_RULE NAME EXE
+    !insertmacro NETSH_DELETE_RULE "${NAME}" "${EXE}"
+    ${If} $0 != 0
+        Push $1
+        Call un.OneLine
+        Pop $1
+        !insertmacro UNLOG "Firewall: could not remove the rule $\"${NAME}$\" (netsh: $0 $1)."
+    ${EndIf}
 !macroend
 
 ; Lets the units' replies reach EXE from any address on any network
@@ -263,37 +612,65 @@ FunctionEnd
     ${If} $0 == 0
         !insertmacro LOG "Firewall: rule $\"${NAME}$\" added (inbound UDP ${REPLY_PORT} from any address to ${EXE})."
     ${Else}
-        !insertmacro LOG "Firewall: could not add the rule $\"${NAME}$\" (netsh: $0 $1). Searches may find no unit until it is added; see the README's firewall section."
+        Push $1
+        Call OneLine
+        Pop $1
+        !insertmacro LOG "Firewall: could not add the rule $\"${NAME}$\" (netsh: $0 $1). Searches may find no unit until it is added; see docs/windows.md, section Firewall."
     ${EndIf}
+!macroend
+
+; A log of the run's own in the administrator's temporary folder, from its
+; first check; NAME is the setup's or the uninstaller's.
+!macro OPEN_LOG NAME
+    StrCpy $LogPath "$TEMP\TARVOlister-${NAME}.log"
+    FileOpen $Log $LogPath w
 !macroend
 
 Function .onInit
     SetRegView 64
     SetShellVarContext all
+    StrCpy $AtRestart 0
+    !insertmacro OPEN_LOG setup
+    ${If} ${Silent}
+        !insertmacro LOG "${PRODUCT} ${VERSION} setup, silent, into $INSTDIR."
+    ${Else}
+        !insertmacro LOG "${PRODUCT} ${VERSION} setup."
+    ${EndIf}
     Call RefuseBesideMsi
-    Call RefuseWhileRunning
+    ; A silent run looks once the folder is known, and asks nobody.
+    ${IfNot} ${Silent}
+        Call CheckRunning
+    ${EndIf}
 FunctionEnd
 
 Function un.onInit
     SetRegView 64
     SetShellVarContext all
-    Call un.RefuseWhileRunning
+    StrCpy $AtRestart 0
+    !insertmacro OPEN_LOG uninstall
+    !insertmacro UNLOG "${PRODUCT} ${VERSION} uninstall from $INSTDIR."
+    ; Asked before the first page; the section looks again.
+    ${IfNot} ${Silent}
+        Call un.CheckRunning
+        Call un.CheckFiles
+    ${EndIf}
 FunctionEnd
 
 Section "Install"
+    Call CheckInstallFolder
     ; Again: it may have been started while the pages were shown.
-    Call RefuseWhileRunning
-    Call LockInstallFolder
+    Call CheckRunning
+    Call RemoveCopyElsewhere
+    Call CheckFiles
     SetOutPath "$INSTDIR"
-    File "${FILES}\TARVOlister.exe"
-    File "${FILES}\tarvo-find.exe"
-    File "${FILES}\LICENSE.txt"
-    File "${FILES}\Uninstall.exe"
+    !insertmacro INSTALL_FILE TARVOlister.exe
+    !insertmacro INSTALL_FILE tarvo-find.exe
+    !insertmacro INSTALL_FILE LICENSE.txt
+    !insertmacro INSTALL_FILE Uninstall.exe
 !ifdef CORE_OUT
     WriteUninstaller "$INSTDIR\${CORE_UNINSTALLER}"
 !endif
     Delete "$INSTDIR\${CORE_UNINSTALLER}"
-    FileOpen $Log "$INSTDIR\install.log" w
     !insertmacro LOG "${PRODUCT} ${VERSION} installed in $INSTDIR."
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\TARVOlister.exe" "" \
         "$INSTDIR\TARVOlister.exe" 0 SW_SHOWNORMAL "" "Make the list of TARVO-G20A and TARVO-57L with local URI."
@@ -310,31 +687,56 @@ Section "Install"
 
     !insertmacro ALLOW_REPLIES "TARVO lister (UDP ${REPLY_PORT} replies)" "TARVOlister.exe"
     !insertmacro ALLOW_REPLIES "tarvo-find (UDP ${REPLY_PORT} replies)" "tarvo-find.exe"
+    ${If} ${RebootFlag}
+        !insertmacro LOG "Done (status ${STATUS_RESTART}): finished at the next restart of Windows."
+        SetErrorLevel ${STATUS_RESTART}
+    ${EndIf}
+    ; The folder is the program's: the run's lines go into its install.log, a
+    ; new file there, with the folder's rights.
     FileClose $Log
+    StrCpy $Log ""
+    System::Call 'kernel32::CopyFileW(w "$LogPath", w "$INSTDIR\install.log", i 0) i.r0'
+    ${If} $0 <> 0
+        Delete $LogPath
+    ${EndIf}
 SectionEnd
 
 Section "Uninstall"
-    Call un.RefuseWhileRunning
-    ; The programs first: while one of them cannot go, the rest stays as it
-    ; was, uninstall entry included, and the uninstall can be run again.
-    ClearErrors
-    Delete "$INSTDIR\TARVOlister.exe"
-    Delete "$INSTDIR\tarvo-find.exe"
-    ${If} ${Errors}
-        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FILE_IN_USE)" /SD IDOK
-        SetErrorLevel ${STATUS_NOT_DONE}
-        Abort
+    Call un.CheckRunning
+    Call un.CheckFiles
+    ; From here on nothing stops it: what is in use goes at the next restart.
+    !insertmacro REMOVE_RULE "TARVO lister (UDP ${REPLY_PORT} replies)" "TARVOlister.exe"
+    !insertmacro REMOVE_RULE "tarvo-find (UDP ${REPLY_PORT} replies)" "tarvo-find.exe"
+    ; The entry and the shortcut are those of the copy the entry names: an
+    ; uninstaller of a copy in another folder leaves them.
+    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 == $INSTDIR
+        Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${Else}
+        !insertmacro UNLOG "The entry under installed programs names $0, not $INSTDIR: it and the shortcut stay."
     ${EndIf}
-    !insertmacro NETSH_DELETE_RULE "TARVO lister (UDP ${REPLY_PORT} replies)" "TARVOlister.exe"
-    !insertmacro NETSH_DELETE_RULE "tarvo-find (UDP ${REPLY_PORT} replies)" "tarvo-find.exe"
-    Delete "$SMPROGRAMS\${PRODUCT}.lnk"
-    Delete "$INSTDIR\LICENSE.txt"
-    Delete "$INSTDIR\install.log"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    !insertmacro REMOVE_FILE TARVOlister.exe
+    !insertmacro REMOVE_FILE tarvo-find.exe
+    !insertmacro REMOVE_FILE LICENSE.txt
+    !insertmacro REMOVE_FILE install.log
+    ; Those a silent install left to replace the files in use at the restart.
+    !insertmacro REMOVE_FILE TARVOlister.exe.new
+    !insertmacro REMOVE_FILE tarvo-find.exe.new
+    !insertmacro REMOVE_FILE LICENSE.txt.new
+    !insertmacro REMOVE_FILE Uninstall.exe.new
     ; Uninstall.exe waits for this uninstaller and removes itself once it has
     ; ended with 0 (or 3010); an earlier version's uninstaller file goes too.
     Delete "$INSTDIR\Uninstall.exe"
     Delete "$INSTDIR\${CORE_UNINSTALLER}"
-    ; Only an empty folder goes: anything the user put there stays.
-    RMDir "$INSTDIR"
+    ; Only an empty folder goes: anything the user put there stays. With a
+    ; file left for the restart, the folder follows it then; otherwise
+    ; Uninstall.exe removes it with its own file.
+    ${If} ${RebootFlag}
+        RMDir /REBOOTOK "$INSTDIR"
+        !insertmacro UNLOG "Done (status ${STATUS_RESTART}): finished at the next restart of Windows."
+        SetErrorLevel ${STATUS_RESTART}
+    ${Else}
+        RMDir "$INSTDIR"
+    ${EndIf}
 SectionEnd

@@ -40,6 +40,19 @@
 //                                     window titled exactly TITLE and prints
 //                                     its report of that process's windows:
 //                                     texts, menus, fonts' extents, places
+//   win_probe.exe hold-file PATH STOP opens PATH with no sharing at all, as
+//                                     a program that has it open for itself,
+//                                     prints "held", and keeps it until the
+//                                     file STOP exists
+//   win_probe.exe hold-mutex NAME STOP makes (or opens) the named mutex NAME,
+//                                     prints "held" ("held, made before" when
+//                                     another process had made it), and holds
+//                                     it until the file STOP exists
+//   win_probe.exe run COMMAND-LINE    runs exactly COMMAND-LINE, quoted as it
+//                                     is (Wine would quote an argument with a
+//                                     space, which an NSIS setup's /D= must
+//                                     not be), waits for it and prints its
+//                                     exit status, all 32 bits of it
 //   win_probe.exe console-run OUT EXE [ARG...]
 //                                     runs EXE in a console of its own and
 //                                     writes what the console shows to OUT in
@@ -493,11 +506,49 @@ int LayoutReport(const std::string& title) {
     return rc;
 }
 
+// Until STOP exists, polled: the test says when, not a clock.
+int HoldUntil(HANDLE held, const std::string& what, const std::string& stop) {
+    const DWORD error = GetLastError();
+    if (held == nullptr || held == INVALID_HANDLE_VALUE) {
+        std::fprintf(stderr, "win_probe: cannot hold %s (error %lu)\n", what.c_str(), error);
+        return 1;
+    }
+    std::printf(error == ERROR_ALREADY_EXISTS ? "held, made before\n" : "held\n");
+    std::fflush(stdout);
+    const std::wstring stopFile = Wide(stop);
+    while (GetFileAttributesW(stopFile.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Sleep(50);
+    }
+    CloseHandle(held);
+    return 0;
+}
+
+int Run(const std::string& commandLine) {
+    std::wstring command = Wide(commandLine);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        std::fprintf(stderr, "win_probe: cannot run %s (error %lu)\n", commandLine.c_str(),
+                     GetLastError());
+        return 2;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    std::printf("%lu\n", status);
+    return 0;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: win_probe.exe clip-set TEXT | clip-read | clip-hold MS | box-text TITLE |"
                  " box-icon TITLE | pid TITLE | parent EXE | windows TITLE | count TITLE |"
                  " idle MS | wait TITLE MS | gone TITLE MS | xid TITLE | report TITLE | "
+                 "hold-file PATH STOP | hold-mutex NAME STOP | run COMMAND-LINE | "
                  "console-run OUT EXE [ARG...]\n");
     return 2;
 }
@@ -571,6 +622,17 @@ int main(int argc, char** argv) {
     if (command == "count") {
         std::printf("%zu\n", TitledWindows(args[2]).size());
         return 0;
+    }
+    if (command == "hold-file" && args.size() == 4) {
+        return HoldUntil(
+            CreateFileW(Wide(args[2]).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            args[2], args[3]);
+    }
+    if (command == "hold-mutex" && args.size() == 4) {
+        return HoldUntil(CreateMutexW(nullptr, FALSE, Wide(args[2]).c_str()), args[2], args[3]);
+    }
+    if (command == "run" && args.size() == 3) {
+        return Run(args[2]);
     }
     if (command == "console-run" && args.size() >= 4) {
         return ConsoleRun(args[2], args, 3);
