@@ -147,6 +147,39 @@ bool WriteCarriedCore(const std::wstring& path) {
     return true;
 }
 
+// The value of the environment variable NAME; empty when unset.
+std::wstring EnvironmentValue(const wchar_t* name) {
+    std::wstring value(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n =
+            GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+        if (n < value.size()) {
+            value.resize(n);
+            return value;
+        }
+        value.resize(n);
+    }
+}
+
+// NSIS writes its plug-ins into $PLUGINSDIR below %TEMP% and loads them from
+// there: running as administrator, from a folder a user may write to, that
+// would load the user's code. The uninstaller gets the locked COPIES as its
+// temporary folder, and the administrator's own in TARVO_LOG_DIR for its log.
+void GiveTemporaryFolder(const std::wstring& copies) {
+    std::wstring logDir = EnvironmentValue(L"TEMP");
+    if (logDir.empty()) {
+        wchar_t temp[MAX_PATH + 1];
+        const DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+        logDir.assign(temp, n > 0 && n <= MAX_PATH ? n : 0);
+        while (!logDir.empty() && logDir.back() == L'\\') {
+            logDir.pop_back();
+        }
+    }
+    SetEnvironmentVariableW(L"TARVO_LOG_DIR", logDir.empty() ? nullptr : logDir.c_str());
+    SetEnvironmentVariableW(L"TEMP", copies.c_str());
+    SetEnvironmentVariableW(L"TMP", copies.c_str());
+}
+
 int Refuse(bool silent, const std::wstring& why) {
     if (!silent) {
         MessageBoxW(nullptr, why.c_str(), kTitle, MB_OK | MB_ICONERROR);
@@ -283,6 +316,7 @@ int Uninstall(int argc, wchar_t** argv) {
         RemoveDirectoryW(copies.c_str());
         return Refuse(silent, L"Cannot write the uninstaller to " + core + L".");
     }
+    GiveTemporaryFolder(copies);
     // NSIS takes the folder to remove from "_?=", last and unquoted.
     PROCESS_INFORMATION process{};
     if (!Start(Quoted(core) + arguments + L" _?=" + folder, false, process)) {

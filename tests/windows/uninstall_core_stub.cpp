@@ -7,7 +7,8 @@
 // From the environment:
 //   TARVO_STUB_REPORT  a file to which it appends, UTF-16, one a line:
 //                      "role=" its role, "path=" its own file, "args=" its
-//                      command line
+//                      command line, "temp=" its TEMP, "tmp=" its TMP,
+//                      "logdir=" its TARVO_LOG_DIR
 //   TARVO_STUB_STATUS  its exit status (0 when unset)
 //   TARVO_STUB_FINISH  when set, it removes what the real one does besides
 //                      Uninstall.exe in the folder given as "_?=FOLDER": an
@@ -40,8 +41,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::wstring commandLine = GetCommandLineW();
     const std::wstring report = Env(L"TARVO_STUB_REPORT");
     if (!report.empty()) {
-        const std::wstring lines =
-            std::wstring(L"role=") + kRole + L"\npath=" + path + L"\nargs=" + commandLine + L"\n";
+        const std::wstring lines = std::wstring(L"role=") + kRole + L"\npath=" + path + L"\nargs=" +
+                                   commandLine + L"\ntemp=" + Env(L"TEMP") + L"\ntmp=" +
+                                   Env(L"TMP") + L"\nlogdir=" + Env(L"TARVO_LOG_DIR") + L"\n";
         HANDLE out = CreateFileW(report.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;

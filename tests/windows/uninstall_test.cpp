@@ -92,9 +92,10 @@ std::wstring PendingRemovals() {
 
 // What the stand-in saw of one run.
 struct CoreRun {
-    std::wstring role;  // "carried", or "planted" beside Uninstall.exe
-    std::wstring path;  // its own file
-    std::wstring args;  // its command line
+    std::wstring role;               // "carried", or "planted" beside Uninstall.exe
+    std::wstring path;               // its own file
+    std::wstring args;               // its command line
+    std::wstring temp, tmp, logDir;  // its TEMP, TMP and TARVO_LOG_DIR
 };
 
 class UninstallTest : public ::testing::Test {
@@ -146,11 +147,17 @@ protected:
             const std::wstring line = text.substr(at, end - at);
             const std::wstring value = line.substr(line.find(L'=') + 1);
             if (line.starts_with(L"role=")) {
-                runs.push_back({value, {}, {}});
+                runs.push_back({value, {}, {}, {}, {}, {}});
             } else if (!runs.empty() && line.starts_with(L"path=")) {
                 runs.back().path = value;
             } else if (!runs.empty() && line.starts_with(L"args=")) {
                 runs.back().args = value;
+            } else if (!runs.empty() && line.starts_with(L"temp=")) {
+                runs.back().temp = value;
+            } else if (!runs.empty() && line.starts_with(L"tmp=")) {
+                runs.back().tmp = value;
+            } else if (!runs.empty() && line.starts_with(L"logdir=")) {
+                runs.back().logDir = value;
             }
         }
         return runs;
@@ -178,6 +185,9 @@ TEST_F(UninstallTest, RunsOnlyTheUninstallerItCarriesFromANewFolderAndEndsWithIt
     }
     const std::vector<CoreRun> runs = CoreRuns();
     ASSERT_EQ(runs.size(), std::size(statuses));
+    wchar_t ownTemp[MAX_PATH];
+    const DWORD ownTempSize = GetEnvironmentVariableW(L"TEMP", ownTemp, MAX_PATH);
+    ASSERT_TRUE(ownTempSize > 0 && ownTempSize < MAX_PATH);
     // Each run makes a folder in Windows' own temporary folder, of a name
     // nobody could have guessed or taken first. (Wine keeps no file security,
     // so who may write there is not seen here.)
@@ -194,6 +204,15 @@ TEST_F(UninstallTest, RunsOnlyTheUninstallerItCarriesFromANewFolderAndEndsWithIt
         EXPECT_TRUE(std::regex_match(folder.substr(temp.size()), name));
         EXPECT_EQ(run.path, folder + L"\\uninstall-core.exe");
         EXPECT_TRUE(run.args.ends_with(L" /S _?=" + m_install)) << run.args;
+        // Where NSIS unpacks and loads its plug-ins: the locked folder, never
+        // a temporary folder others may write to; the log goes to the
+        // caller's.
+        for (const std::wstring* given : {&run.temp, &run.tmp}) {
+            EXPECT_EQ(CompareStringOrdinal(given->c_str(), -1, folder.c_str(), -1, TRUE),
+                      CSTR_EQUAL)
+                << testing::PrintToString(*given);
+        }
+        EXPECT_EQ(run.logDir, std::wstring(ownTemp, ownTempSize));
         EXPECT_FALSE(Exists(folder)) << "the copies' folder is still there";
         folders.insert(folder);
     }
