@@ -3,17 +3,17 @@
 # namespace of the row-action LAN (simulated units on the far side), with a
 # stand-in netsh.exe and icacls.exe that record their calls (and turn down
 # what the real ones would):
-#   - INSTALLDIR outside Program Files (a folder holding another tool's file,
-#     one reached through "..", one beside Program Files), or Program Files
-#     itself, is refused: msiexec ends with 1603 at the refusing action, and
-#     nothing changes (that folder's files, no icacls call, no entry, no
-#     rule), nor after msiexec /x; so is an install with no INSTALLDIR when
-#     the folder remembered from an installed version is outside;
-#   - msiexec /i of an earlier version into a folder inside Program Files
-#     other than the default (INSTALLDIR=), whose rights are left to
-#     Program Files (no icacls call, ever); then of the current one, /qn,
-#     with no INSTALLDIR: it goes to
-#     the same folder, one entry under installed programs with the new
+#   - INSTALLDIR other than Program Files\TARVO lister (a folder holding
+#     another tool's file, one reached through "..", one beside Program
+#     Files, Program Files itself, another folder inside it) is refused:
+#     msiexec ends with 1603 at the refusing action, and nothing changes
+#     (that folder's files, no icacls call, no entry, no rule), nor after
+#     msiexec /x; so is an install with no INSTALLDIR when the folder
+#     remembered from an installed version is another;
+#   - msiexec /i of an earlier version into the default folder, given
+#     (INSTALLDIR=), whose rights are left to Program
+#     Files (no icacls call, ever); then of the current one, /qn, with no
+#     INSTALLDIR: it goes to the same folder, one entry under installed programs with the new
 #     version; the files, the Start-menu shortcut; the earlier version's rules
 #     removed and made again, for UDP 12104 from any address;
 #   - the installed program starts, File > Find lists the lab's units (read
@@ -73,9 +73,8 @@ wine_up
 install_command_recorders "$RECORDER"
 T_START=$(now_ms)
 
-FOLDER='C:\Program Files\TARVO tools'
-DIR="$PREFIX/drive_c/Program Files/TARVO tools"
-DEFAULT_DIR="$PREFIX/drive_c/Program Files/TARVO lister"
+FOLDER='C:\Program Files\TARVO lister'
+DIR="$PREFIX/drive_c/Program Files/TARVO lister"
 msiexec() { # ACTION MSI [PROPERTY=VALUE...]: prints msiexec's exit status
     local action=$1 msi=$2 rc=0
     shift 2
@@ -112,7 +111,8 @@ before=$(refused_state)
 SAVED_KEY='HKLM\Software\TARVO\TARVO lister'
 # remembered:FOLDER: no INSTALLDIR, FOLDER where an installed version is.
 for folder in 'C:\Shared' 'C:\Program Files\..\Shared' 'C:\Program Files' 'C:\Program Files (x86)\TARVO lister' \
-    'remembered:C:\Shared\'; do
+    'C:\Program Files\TARVO tools' 'C:\Program Files\Lab\TARVO lister' 'remembered:C:\Shared\' \
+    'remembered:C:\Program Files\TARVO tools\'; do
     log="$WORK/msi-refused.log"
     rc=0
     if [ "${folder#remembered:}" != "$folder" ]; then
@@ -135,7 +135,7 @@ done
 # runs its removal, whose netsh deletions find no rule.
 rc=$(msiexec /x "$MSI")
 [ "$(refused_state)" = "$before" ] || fail "msiexec /x after the refusals changed: $(diff <(echo "$before") <(refused_state))"
-echo "INSTALLDIR outside Program Files (given or remembered), through \"..\", or Program Files itself: 1603, nothing changed, nor after /x (status $rc, netsh: $(netsh_calls_since 0 | cut -c1-60 | tr '\n' ' '))"
+echo "INSTALLDIR other than the default folder (given or remembered), through \"..\", or Program Files itself: 1603, nothing changed, nor after /x (status $rc, netsh: $(netsh_calls_since 0 | cut -c1-60 | tr '\n' ' '))"
 
 rc=$(msiexec /i "$EARLIER" "INSTALLDIR=$FOLDER")
 [ "$rc" = 0 ] || fail "msiexec /i of the earlier version ended with $rc"
@@ -147,7 +147,6 @@ rc=$(msiexec /i "$MSI")
 echo "[ figure ] msiexec /i (upgrade): $(($(now_ms) - t0)) ms"
 [ "$rc" = 0 ] || fail "msiexec /i ended with $rc"
 expect_one_entry 1.0.0 "upgrade"
-[ ! -e "$DEFAULT_DIR" ] || fail "the upgrade went to Program Files, not where the earlier version is"
 for f in TARVOlister.exe tarvo-find.exe LICENSE.txt; do
     cmp -s "$DIR/$f" "$FILES/$f" || fail "not installed as shipped: $f"
 done
@@ -183,14 +182,12 @@ rc=0
 in_wine "$SETUP" /S >/dev/null 2>&1 || rc=$?
 [ "$rc" = 3 ] || fail "the setup beside the MSI ended with $rc, not 3"
 [ "$(state)" = "$before" ] || fail "the setup beside the MSI changed: $(diff <(echo "$before") <(state))"
-[ ! -e "$DEFAULT_DIR" ] || fail "the setup beside the MSI made its folder"
 echo "the setup beside the MSI: status 3, nothing changed"
 
 # --- A rebuilt package of the same version replaces the installed one.
 rc=$(msiexec /i "$REBUILT")
 [ "$rc" = 0 ] || fail "msiexec /i of the rebuilt package ended with $rc"
 expect_one_entry 1.0.0 "rebuilt package of the same version"
-[ ! -e "$DEFAULT_DIR" ] || fail "the rebuilt package went to Program Files"
 expect_rules_of_installed "rebuilt package of the same version"
 echo "a rebuilt package of the same version: one entry, the same folder"
 
@@ -201,7 +198,6 @@ rc=$(msiexec /x "$REBUILT")
 echo "[ figure ] msiexec /x: $(($(now_ms) - t0)) ms"
 [ "$rc" = 0 ] || fail "msiexec /x ended with $rc"
 [ ! -e "$DIR" ] || fail "the program's folder is still there: $(ls "$DIR")"
-[ ! -e "$DEFAULT_DIR" ] || fail "the removal left $DEFAULT_DIR"
 [ -z "$(tarvo_shortcuts)" ] || fail "a shortcut is still there: $(tarvo_shortcuts)"
 [ -z "$(tarvo_entries)" ] || fail "an uninstall entry is still there: $(tarvo_entries)"
 ! in_wine reg query 'HKLM\Software\TARVO' >/dev/null 2>&1 || fail "the package's registry key is still there"
