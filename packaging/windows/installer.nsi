@@ -9,15 +9,17 @@
 ; Exit status of both: 0 done; 1 cancelled by the user; 2 not done (asked
 ; interactively to close a running program or a file in use, and cancelled;
 ; or, the setup alone, a copy installed in another folder could not be
-; removed first); 3010 done, but a file in use is replaced or removed only at
-; the next restart of Windows (silent runs only). The setup alone: 3 not done
+; removed first, or may not be run); 3010 done, but a file in use is replaced
+; or removed only at the next restart of Windows (silent runs only). The setup alone: 3 not done
 ; because the Windows Installer package (MSI) of the program is installed; 4
-; not done because the folder is not one inside Program Files, or a folder on
-; its path is a link to elsewhere.
+; not done because the folder is neither a new or empty one right below
+; Program Files nor the installed copy's, or a folder on its path is a link to
+; elsewhere or cannot be read.
 ; Every check and refusal is logged in UTF-8: the setup's in
 ; %TEMP%\TARVOlister-setup.log, whose lines go into install.log in the
 ; program's folder once installed there; the uninstaller's in
-; %TEMP%\TARVOlister-uninstall.log.
+; %TEMP%\TARVOlister-uninstall.log. Where a file of that name cannot be
+; replaced by a new one, the run keeps no log.
 ; A 64-bit installer, like the program: it runs where the program can, and
 ; Wine without its 32-bit part runs it.
 Target amd64-unicode
@@ -50,6 +52,8 @@ AllowSkipFiles off
 !define STATUS_RESTART 3010
 ; Where the units' replies arrive.
 !define REPLY_PORT 12104
+!define LISTER_RULE "TARVO lister (UDP ${REPLY_PORT} replies)"
+!define FIND_RULE "tarvo-find (UDP ${REPLY_PORT} replies)"
 ; Where earlier versions put the NSIS uninstaller, beside Uninstall.exe; today
 ; Uninstall.exe (uninstall.cpp) carries it and runs nothing of this name.
 !define CORE_UNINSTALLER "uninstall-core.exe"
@@ -363,28 +367,19 @@ Function RefuseBesideMsi
     !insertmacro LOG "Check: the MSI of ${PRODUCT} is not installed."
 FunctionEnd
 
-; An administrator runs the uninstaller and the programs from the folder
-; later, so nobody else may change what is in it. Inside Program Files only
-; administrators may make or rename a folder, and a new one takes that
-; folder's protected rights: the setup installs there and nowhere else, and
-; never changes any folder's rights. A link (junction or symbolic link) on the
-; path could lead from there to a folder of anyone's.
-; Takes a folder on the stack; sets $R8 to it made absolute ("." and ".."
-; resolved) and leaves on the stack "" when it may hold the program, "outside"
-; when it is not inside Program Files, or "link" when a folder on its path
-; ($R9) is a link.
-Function FolderFault
+; The folder on the stack as Windows names it: absolute ("." and ".."
+; resolved), the long name of each folder that exists in place of a short
+; (8.3) one, and no last backslash; on the stack.
+Function NormalFolder
     Exch $0
     Push $1
     Push $2
     Push $3
-    Push $4
     System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i.r2'
     ${If} $2 = 0
     ${OrIf} $2 >= ${NSIS_MAX_STRLEN}
         StrCpy $1 $0
     ${EndIf}
-    ; Without a last backslash, as a folder is named everywhere else.
     ${Do}
         StrCpy $2 $1 1 -1
         ${If} $2 != "\"
@@ -392,18 +387,126 @@ Function FolderFault
         ${EndIf}
         StrCpy $1 $1 -1
     ${Loop}
-    StrCpy $R8 $1
+    ; The longest part that exists, by its long name; the rest ($3) as given.
+    StrCpy $3 ""
+    ${Do}
+        System::Call 'kernel32::GetLongPathNameW(w r1, w .r2, i ${NSIS_MAX_STRLEN}) i.r0'
+        ${If} $0 > 0
+        ${AndIf} $0 < ${NSIS_MAX_STRLEN}
+            StrCpy $1 "$2$3"
+            ${ExitDo}
+        ${EndIf}
+        StrLen $0 $1
+        ${Do}
+            IntOp $0 $0 - 1
+            ${If} $0 < 0
+                ${ExitDo}
+            ${EndIf}
+            StrCpy $2 $1 1 $0
+            ${If} $2 == "\"
+                ${ExitDo}
+            ${EndIf}
+        ${Loop}
+        ; Up to the drive's root, nothing exists: it stays as it is.
+        ${If} $0 <= 2
+            StrCpy $1 "$1$3"
+            ${ExitDo}
+        ${EndIf}
+        StrCpy $2 $1 "" $0
+        StrCpy $3 "$2$3"
+        StrCpy $1 $1 $0
+    ${Loop}
+    StrCpy $0 $1
+    Pop $3
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+
+; Whether the folder on the stack can be listed and holds nothing: 1 or 0 on
+; the stack.
+Function EmptyFolder
+    Exch $0
+    Push $1
+    Push $2
+    ClearErrors
+    FindFirst $1 $2 "$0\*"
+    ${If} ${Errors}
+        StrCpy $0 0
+    ${Else}
+        StrCpy $0 1
+        ${Do}
+            ${If} $2 == ""
+                ${ExitDo}
+            ${EndIf}
+            ${If} $2 != "."
+            ${AndIf} $2 != ".."
+                StrCpy $0 0
+                ${ExitDo}
+            ${EndIf}
+            FindNext $1 $2
+        ${Loop}
+        FindClose $1
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+FunctionEnd
+
+; An administrator runs the uninstaller and the programs from the folder
+; later, so nobody else may change what is in it. A new folder takes the
+; rights its parent hands down, which are Program Files' own (only
+; administrators may change anything) only when that parent is Program Files:
+; any deeper, a folder another program made writable for users would pass its
+; rights on. So the program goes only into a folder right below Program Files
+; that is new, empty (made by an administrator, as nobody else can there), or
+; the installed copy's; and the setup never changes any folder's rights. A
+; link (junction or symbolic link) on the path could lead from there to a
+; folder of anyone's, and a folder whose attributes cannot be read may be one.
+; Takes a folder on the stack; sets $R8 to it as NormalFolder names it and
+; leaves on the stack "" when it may hold the program, "outside" when it is
+; not right below Program Files, "used" when it exists and is neither empty
+; nor the installed copy's, "link" when a folder on its path ($R9) is a link,
+; or "unread" when the attributes of one ($R9) cannot be read.
+Function FolderFault
+    Exch $0
+    Push $1
+    Push $2
+    Push $3
+    Push $4
+    Push $0
+    Call NormalFolder
+    Pop $R8
+    Push $PROGRAMFILES64
+    Call NormalFolder
+    Pop $3
     StrCpy $0 ""
-    ; Strictly inside, compared as Windows compares names (the case aside).
-    StrLen $2 "$PROGRAMFILES64\"
-    StrCpy $3 $R8 $2
-    StrLen $4 $R8
-    ${If} $3 != "$PROGRAMFILES64\"
-    ${OrIf} $4 <= $2
+    ; Exactly one name below it, compared as Windows compares names (the
+    ; case aside).
+    StrLen $2 "$3\"
+    StrCpy $1 $R8 $2
+    StrCpy $4 $R8 "" $2
+    ${If} $1 != "$3\"
+    ${OrIf} $4 == ""
         StrCpy $0 "outside"
     ${Else}
+        StrLen $2 $4
+        ${Do}
+            IntOp $2 $2 - 1
+            ${If} $2 < 0
+                ${ExitDo}
+            ${EndIf}
+            StrCpy $1 $4 1 $2
+            ${If} $1 == "\"
+                StrCpy $0 "outside"
+                ${ExitDo}
+            ${EndIf}
+        ${Loop}
+    ${EndIf}
+    ${If} $0 == ""
         ; The drive's root, then each folder below it that exists. $2 is
         ; where the folder's name ends: at a backslash, or the path's end.
+        StrLen $4 $R8
         StrCpy $2 2
         ${Do}
             ${If} $2 >= $4
@@ -413,9 +516,16 @@ Function FolderFault
             ${Else}
                 StrCpy $3 $R8 $2
             ${EndIf}
-            System::Call 'kernel32::GetFileAttributesW(w r3) i.r1'
+            System::Call 'kernel32::GetFileAttributesW(w r3) i.r1 ?e'
+            Pop $R9
             ${If} $1 = -1
-                ; Nor is any below it.
+                ; Not there, nor is any below it; any other failure may hide
+                ; a link.
+                ${If} $R9 <> 2
+                ${AndIf} $R9 <> 3
+                    StrCpy $R9 $3
+                    StrCpy $0 "unread"
+                ${EndIf}
                 ${ExitDo}
             ${EndIf}
             IntOp $1 $1 & 0x400
@@ -425,6 +535,21 @@ Function FolderFault
                 ${ExitDo}
             ${EndIf}
             ${If} $2 >= $4
+                ; The folder itself exists.
+                ReadRegStr $1 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+                ${If} $1 != ""
+                    Push $1
+                    Call NormalFolder
+                    Pop $1
+                ${EndIf}
+                ${If} $1 != $R8
+                    Push $R8
+                    Call EmptyFolder
+                    Pop $1
+                    ${If} $1 = 0
+                        StrCpy $0 "used"
+                    ${EndIf}
+                ${EndIf}
                 ${ExitDo}
             ${EndIf}
             ${Do}
@@ -449,7 +574,11 @@ FunctionEnd
 ; The folder on the stack, said as a reason for the log.
 !macro FOLDER_REASON FAULT OUT
     ${If} ${FAULT} == "outside"
-        StrCpy ${OUT} "$R8 is not a folder inside $PROGRAMFILES64"
+        StrCpy ${OUT} "$R8 is not a folder right below $PROGRAMFILES64"
+    ${ElseIf} ${FAULT} == "used"
+        StrCpy ${OUT} "$R8 is neither empty nor the installed copy's folder, or cannot be listed"
+    ${ElseIf} ${FAULT} == "unread"
+        StrCpy ${OUT} "the attributes of $R9, on the path of $R8, cannot be read"
     ${Else}
         StrCpy ${OUT} "$R9, on the path of $R8, is a link to another place"
     ${EndIf}
@@ -461,11 +590,11 @@ Function CheckFolderPage
     Push $INSTDIR
     Call FolderFault
     Pop $0
-    ${If} $0 == "outside"
-        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_OUTSIDE)"
-        Abort
-    ${ElseIf} $0 == "link"
+    ${If} $0 == "link"
         MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_LINK)"
+        Abort
+    ${ElseIf} $0 != ""
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_OUTSIDE)"
         Abort
     ${EndIf}
 FunctionEnd
@@ -479,24 +608,56 @@ Function CheckInstallFolder
     ${If} $0 != ""
         !insertmacro FOLDER_REASON $0 $1
         !insertmacro LOG "Not done (status ${STATUS_UNSAFE_FOLDER}): $1; nothing was installed."
-        ${If} $0 == "outside"
-            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_OUTSIDE)" /SD IDOK
-        ${Else}
+        ${If} $0 == "link"
             MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_LINK)" /SD IDOK
+        ${Else}
+            MessageBox MB_OK|MB_ICONSTOP "$(TEXT_FOLDER_OUTSIDE)" /SD IDOK
         ${EndIf}
         SetErrorLevel ${STATUS_UNSAFE_FOLDER}
         Quit
     ${EndIf}
     StrCpy $INSTDIR $R8
-    !insertmacro LOG "Check: $INSTDIR is inside $PROGRAMFILES64, with no link on its path."
+    !insertmacro LOG "Check: $INSTDIR is right below $PROGRAMFILES64, new, empty or the installed copy's, with no link on its path."
 FunctionEnd
+
+; The system's own firewall command, by name and program, so that exactly the
+; rules made here are removed. EXE is the program's file in DIR.
+!macro NETSH_DELETE_RULE NAME DIR EXE
+    nsExec::ExecToStack '"$SYSDIR\netsh.exe" advfirewall firewall delete rule name="${NAME}" dir=in protocol=UDP localport=${REPLY_PORT} program="${DIR}\${EXE}"'
+    Pop $0
+    Pop $1
+!macroend
+
+!macro REMOVE_RULE NAME EXE
+    !insertmacro NETSH_DELETE_RULE "${NAME}" "$INSTDIR" "${EXE}"
+    ${If} $0 != 0
+        Push $1
+        Call un.OneLine
+        Pop $1
+        !insertmacro UNLOG "Firewall: could not remove the rule $\"${NAME}$\" (netsh: $0 $1)."
+    ${EndIf}
+!macroend
+
+; The setup's own: the rule of a copy in DIR.
+!macro FORGET_RULE NAME DIR EXE
+    !insertmacro NETSH_DELETE_RULE "${NAME}" "${DIR}" "${EXE}"
+    ${If} $0 != 0
+        Push $1
+        Call OneLine
+        Pop $1
+        !insertmacro LOG "Firewall: could not remove the rule $\"${NAME}$\" of ${DIR}\${EXE} (netsh: $0 $1)."
+    ${EndIf}
+!macroend
 
 ; A copy installed in another folder goes first, by its own uninstaller, so
 ; that no old copy, rule, entry or shortcut is left behind. Its uninstaller
 ; runs as administrator, so only from a folder that passes the same check as
-; $INSTDIR: one outside Program Files (which earlier versions took) may have
-; been changed by another user. Ends the setup with status 2 when the copy is
-; still there.
+; $INSTDIR: one elsewhere (which earlier versions took) may have been changed
+; by another user, and is left for an administrator to delete by hand. A copy
+; whose folder holds neither program nor uninstaller was deleted so: its
+; rules and shortcut go, and its entry is taken over. When the copy's
+; uninstaller leaves files in use to the next restart, so does this setup.
+; Ends the setup with status 2 when the copy is still there.
 Function RemoveCopyElsewhere
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 == ""
@@ -509,27 +670,46 @@ Function RemoveCopyElsewhere
         Return
     ${EndIf}
     StrCpy $2 $R8
+    ${IfNot} ${FileExists} "$2\TARVOlister.exe"
+    ${AndIfNot} ${FileExists} "$2\Uninstall.exe"
+        !insertmacro LOG "Check: ${PRODUCT} was installed in $2, which holds neither TARVOlister.exe nor Uninstall.exe: its firewall rules and shortcut go, and its entry is taken over."
+        !insertmacro FORGET_RULE "${LISTER_RULE}" "$2" "TARVOlister.exe"
+        !insertmacro FORGET_RULE "${FIND_RULE}" "$2" "tarvo-find.exe"
+        Delete "$SMPROGRAMS\${PRODUCT}.lnk"
+        Return
+    ${EndIf}
     ${If} $1 != ""
         !insertmacro FOLDER_REASON $1 $3
-        StrCpy $3 "its uninstaller is not run, since $3"
+        StrCpy $3 "its uninstaller is not run, since $3; delete that folder by hand, then run this setup again"
+        StrCpy $R8 $2
+        !insertmacro LOG "Not done (status ${STATUS_NOT_DONE}): ${PRODUCT} is installed in $2, and $3."
+        MessageBox MB_OK|MB_ICONSTOP "$(TEXT_INSTALLED_UNSAFE)" /SD IDOK
+        SetErrorLevel ${STATUS_NOT_DONE}
+        Quit
+    ${EndIf}
+    !insertmacro LOG "Check: ${PRODUCT} is installed in $2 too: removing it first."
+    ClearErrors
+    ExecWait '"$2\Uninstall.exe" /S' $3
+    ${If} ${Errors}
+        StrCpy $3 "its uninstaller $2\Uninstall.exe could not be run"
+    ${ElseIf} $3 <> 0
+    ${AndIf} $3 <> ${STATUS_RESTART}
+        StrCpy $3 "its uninstaller ended with status $3"
     ${Else}
-        !insertmacro LOG "Check: ${PRODUCT} is installed in $2 too: removing it first."
-        ClearErrors
-        ExecWait '"$2\Uninstall.exe" /S' $3
-        ${If} ${Errors}
-            StrCpy $3 "its uninstaller $2\Uninstall.exe could not be run"
-        ${ElseIf} $3 <> 0
-            StrCpy $3 "its uninstaller ended with status $3"
+        ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+        ${If} $4 != ""
+            StrCpy $3 "its uninstaller left its entry under installed programs"
+        ${ElseIf} $3 = ${STATUS_RESTART}
+            ; Its entry, rules and shortcut are gone; the files it could not
+            ; remove go at the restart.
+            SetRebootFlag true
+            !insertmacro LOG "Removed the copy in $2 but for files in use, which go at the next restart of Windows."
+            Return
+        ${ElseIf} ${FileExists} "$2\TARVOlister.exe"
+            StrCpy $3 "its uninstaller left $2\TARVOlister.exe"
         ${Else}
-            ReadRegStr $4 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-            ${If} $4 != ""
-                StrCpy $3 "its uninstaller left its entry under installed programs"
-            ${ElseIf} ${FileExists} "$2\TARVOlister.exe"
-                StrCpy $3 "its uninstaller left $2\TARVOlister.exe"
-            ${Else}
-                !insertmacro LOG "Removed the copy in $2."
-                Return
-            ${EndIf}
+            !insertmacro LOG "Removed the copy in $2."
+            Return
         ${EndIf}
     ${EndIf}
     StrCpy $R8 $2
@@ -579,24 +759,6 @@ Function StartAsUser
     Exec '"$WINDIR\explorer.exe" "$INSTDIR\TARVOlister.exe"'
 FunctionEnd
 
-; The system's own firewall command, by name and program, so that exactly the
-; rules made here are removed. EXE is the program's file in $INSTDIR.
-!macro NETSH_DELETE_RULE NAME EXE
-    nsExec::ExecToStack '"$SYSDIR\netsh.exe" advfirewall firewall delete rule name="${NAME}" dir=in protocol=UDP localport=${REPLY_PORT} program="$INSTDIR\${EXE}"'
-    Pop $0
-    Pop $1
-!macroend
-
-!macro REMOVE_RULE NAME EXE
-    !insertmacro NETSH_DELETE_RULE "${NAME}" "${EXE}"
-    ${If} $0 != 0
-        Push $1
-        Call un.OneLine
-        Pop $1
-        !insertmacro UNLOG "Firewall: could not remove the rule $\"${NAME}$\" (netsh: $0 $1)."
-    ${EndIf}
-!macroend
-
 ; Lets the units' replies reach EXE from any address on any network
 ; profile: without a rule Windows asks on the first search, a standard user
 ; cannot answer, and Cancel blocks every reply from then on. Any address, as
@@ -605,7 +767,7 @@ FunctionEnd
 ; lets such a reply through only for a moment after the request. The rule of
 ; an earlier install goes first, so there is always one.
 !macro ALLOW_REPLIES NAME EXE
-    !insertmacro NETSH_DELETE_RULE "${NAME}" "${EXE}"
+    !insertmacro NETSH_DELETE_RULE "${NAME}" "$INSTDIR" "${EXE}"
     nsExec::ExecToStack '"$SYSDIR\netsh.exe" advfirewall firewall add rule name="${NAME}" dir=in action=allow protocol=UDP localport=${REPLY_PORT} remoteip=any program="$INSTDIR\${EXE}" enable=yes profile=any'
     Pop $0
     Pop $1
@@ -619,18 +781,29 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; A log of the run's own in the administrator's temporary folder, from its
-; first check; NAME is the setup's or the uninstaller's.
-!macro OPEN_LOG NAME
-    StrCpy $LogPath "$TEMP\TARVOlister-${NAME}.log"
-    FileOpen $Log $LogPath w
+; A log of the run's own in the folder DIR, from its first check; NAME is the
+; setup's or the uninstaller's. Run as SYSTEM, that is Windows' own temporary
+; folder, where any user may make files: one of the log's name, made before,
+; is deleted, and the log is a new file or none, so that no line of another's
+; ever reaches install.log.
+!macro OPEN_LOG DIR NAME
+    StrCpy $LogPath "${DIR}\TARVOlister-${NAME}.log"
+    Delete $LogPath
+    ; GENERIC_WRITE, no sharing, CREATE_NEW.
+    System::Call 'kernel32::CreateFileW(w "$LogPath", i 0x40000000, i 0, p 0, i 1, i 0x80, p 0) p.r0'
+    ${If} $0 P<> -1
+        StrCpy $Log $0
+    ${Else}
+        StrCpy $Log ""
+        StrCpy $LogPath ""
+    ${EndIf}
 !macroend
 
 Function .onInit
     SetRegView 64
     SetShellVarContext all
     StrCpy $AtRestart 0
-    !insertmacro OPEN_LOG setup
+    !insertmacro OPEN_LOG $TEMP setup
     ${If} ${Silent}
         !insertmacro LOG "${PRODUCT} ${VERSION} setup, silent, into $INSTDIR."
     ${Else}
@@ -647,7 +820,13 @@ Function un.onInit
     SetRegView 64
     SetShellVarContext all
     StrCpy $AtRestart 0
-    !insertmacro OPEN_LOG uninstall
+    ; Uninstall.exe points $TEMP, where NSIS writes its plug-ins, to a folder
+    ; of its own, and names the administrator's temporary folder here.
+    ReadEnvStr $0 TARVO_LOG_DIR
+    ${If} $0 == ""
+        StrCpy $0 $TEMP
+    ${EndIf}
+    !insertmacro OPEN_LOG $0 uninstall
     !insertmacro UNLOG "${PRODUCT} ${VERSION} uninstall from $INSTDIR."
     ; Asked before the first page; the section looks again.
     ${IfNot} ${Silent}
@@ -685,19 +864,21 @@ Section "Install"
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 
-    !insertmacro ALLOW_REPLIES "TARVO lister (UDP ${REPLY_PORT} replies)" "TARVOlister.exe"
-    !insertmacro ALLOW_REPLIES "tarvo-find (UDP ${REPLY_PORT} replies)" "tarvo-find.exe"
+    !insertmacro ALLOW_REPLIES "${LISTER_RULE}" "TARVOlister.exe"
+    !insertmacro ALLOW_REPLIES "${FIND_RULE}" "tarvo-find.exe"
     ${If} ${RebootFlag}
         !insertmacro LOG "Done (status ${STATUS_RESTART}): finished at the next restart of Windows."
         SetErrorLevel ${STATUS_RESTART}
     ${EndIf}
     ; The folder is the program's: the run's lines go into its install.log, a
     ; new file there, with the folder's rights.
-    FileClose $Log
-    StrCpy $Log ""
-    System::Call 'kernel32::CopyFileW(w "$LogPath", w "$INSTDIR\install.log", i 0) i.r0'
-    ${If} $0 <> 0
-        Delete $LogPath
+    ${If} $Log != ""
+        System::Call 'kernel32::CloseHandle(p $Log)'
+        StrCpy $Log ""
+        System::Call 'kernel32::CopyFileW(w "$LogPath", w "$INSTDIR\install.log", i 0) i.r0'
+        ${If} $0 <> 0
+            Delete $LogPath
+        ${EndIf}
     ${EndIf}
 SectionEnd
 
@@ -705,8 +886,8 @@ Section "Uninstall"
     Call un.CheckRunning
     Call un.CheckFiles
     ; From here on nothing stops it: what is in use goes at the next restart.
-    !insertmacro REMOVE_RULE "TARVO lister (UDP ${REPLY_PORT} replies)" "TARVOlister.exe"
-    !insertmacro REMOVE_RULE "tarvo-find (UDP ${REPLY_PORT} replies)" "tarvo-find.exe"
+    !insertmacro REMOVE_RULE "${LISTER_RULE}" "TARVOlister.exe"
+    !insertmacro REMOVE_RULE "${FIND_RULE}" "tarvo-find.exe"
     ; The entry and the shortcut are those of the copy the entry names: an
     ; uninstaller of a copy in another folder leaves them.
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"

@@ -3,15 +3,23 @@
 # administrator's script would, with a stand-in netsh.exe and icacls.exe that
 # record their calls (and turn down what the real ones would), and the real
 # desktop program:
-#   - a folder that is not inside Program Files (C:\Tools\TARVO, one reached
-#     by "..", a short name, one holding another's files) or that has a link
-#     on its path is refused: status 4, nothing made or changed, the reason in
-#     %TEMP%\TARVOlister-setup.log, in UTF-8;
+#   - a folder that is not right below Program Files (C:\Tools\TARVO, one
+#     reached by "..", one below another folder of Program Files, by its long
+#     or its short name), one there that holds another's files, or one with a
+#     link on its path is refused: status 4, nothing made or changed, the
+#     reason in %TEMP%\TARVOlister-setup.log, in UTF-8;
 #   - an earlier version in one folder of Program Files, the current one into
 #     another: the earlier copy is removed first by its own uninstaller (its
 #     files, rules, entry and shortcut), one entry stays, the new one's;
+#   - the same while the earlier copy's program is in use: its uninstaller
+#     leaves that file to the restart (3010), and so does the setup, which
+#     installs all the same;
 #   - a copy installed outside Program Files is never run, and one whose
-#     uninstaller fails stays: status 2, naming it, logged;
+#     uninstaller fails stays: status 2, naming it, logged; a copy whose
+#     folder holds neither program nor uninstaller (deleted by hand) loses
+#     its rules and shortcut, and the new install takes over its entry;
+#   - a log file of the setup's or the uninstaller's name that someone made
+#     before in %TEMP% never reaches the log or install.log;
 #   - the MSI refuses to install beside the setup (msiexec ends with 1603),
 #     and changes nothing;
 #   - while the program runs, setup.exe /S still installs (it sees the
@@ -140,27 +148,37 @@ release() { # STOP
 # (planted for an administrator to run, say) stays as it was; a link inside
 # Program Files (a Unix symbolic link, which Wine shows as a reparse point)
 # to a folder anyone may change is refused too.
-mkdir -p "$PREFIX/drive_c/Planted" "$PREFIX/drive_c/Elsewhere"
+mkdir -p "$PREFIX/drive_c/Planted" "$PREFIX/drive_c/Elsewhere" "$PREFIX/drive_c/Program Files/Shared" \
+    "$PREFIX/drive_c/Program Files/Occupied"
 echo "not the setup's" >"$PREFIX/drive_c/Planted/version.dll"
+echo "another program's" >"$PREFIX/drive_c/Program Files/Occupied/data.txt"
 ln -s ../Elsewhere "$PREFIX/drive_c/Program Files/Linked"
+# Program Files by its short (8.3) name, as Wine makes it.
+PF_SHORT=$(in_wine winepath -s "$PF" | tr -d '\r')
+[ -n "$PF_SHORT" ] && [ "$PF_SHORT" != "$PF" ] || fail "no short name of $PF: '$PF_SHORT'"
 while IFS="|" read -r folder reason <&3; do
     rc=$(run_status "$SETUP_W /S /D=$folder")
     [ "$rc" = 4 ] || fail "/D=$folder: the setup ended with $rc, not 4"
     expect_line "Not done (status 4): $reason; nothing was installed." "$(temp_log setup)" "/D=$folder"
     [ ! -e "$PREFIX/drive_c/Tools" ] && [ -z "$(ls -A "$PREFIX/drive_c/Elsewhere")" ] &&
-        [ "$(ls "$PREFIX/drive_c/Planted")" = version.dll ] ||
+        [ "$(ls "$PREFIX/drive_c/Planted")" = version.dll ] &&
+        [ -z "$(ls -A "$PREFIX/drive_c/Program Files/Shared")" ] &&
+        [ "$(ls "$PREFIX/drive_c/Program Files/Occupied")" = data.txt ] ||
         fail "/D=$folder: the setup made or changed a folder"
     [ -z "$(tarvo_entries)$(netsh_calls_since 0)$(calls_since "$ICACLS_CALLS" 0)" ] ||
         fail "/D=$folder: the setup changed something"
 done 3<<EOF
-C:\\Tools\\TARVO|C:\\Tools\\TARVO is not a folder inside $PF
-$PF\\..\\Tools\\X|C:\\Tools\\X is not a folder inside $PF
-C:\\PROGRA~1\\TARVO|C:\\PROGRA~1\\TARVO is not a folder inside $PF
-C:\\Planted|C:\\Planted is not a folder inside $PF
-C:\\Tools\\Größe|C:\\Tools\\Größe is not a folder inside $PF
-$PF\\Linked\\TARVO|$PF\\Linked, on the path of $PF\\Linked\\TARVO, is a link to another place
+C:\\Tools\\TARVO|C:\\Tools\\TARVO is not a folder right below $PF
+$PF\\..\\Tools\\X|C:\\Tools\\X is not a folder right below $PF
+C:\\Planted|C:\\Planted is not a folder right below $PF
+C:\\Tools\\Größe|C:\\Tools\\Größe is not a folder right below $PF
+$PF\\Shared\\TARVO|$PF\\Shared\\TARVO is not a folder right below $PF
+$PF_SHORT\\Shared\\TARVO|$PF\\Shared\\TARVO is not a folder right below $PF
+$PF\\Occupied|$PF\\Occupied is neither empty nor the installed copy's folder, or cannot be listed
+$PF\\Linked|$PF\\Linked, on the path of $PF\\Linked, is a link to another place
 EOF
-echo "folders outside Program Files or behind a link: status 4, nothing made, the reason logged in UTF-8"
+rmdir "$PREFIX/drive_c/Program Files/Shared"
+echo "folders not right below Program Files (by long or short name), not empty, or behind a link: status 4, nothing made, the reason logged in UTF-8"
 
 # --- An earlier version in one folder of Program Files, the current one
 # into another: the earlier copy goes first, by its own uninstaller.
@@ -181,7 +199,7 @@ in_wine reg query "$KEY" /v InstallLocation | tr -d '\r' | grep -qF "REG_SZ    $
     fail "rules after the upgrade into another folder: $(netsh_rules)"
 expect_files "$DIR" "upgrade into another folder"
 [ ! -e "$DEFAULT_DIR" ] || fail "the upgrade went to the default folder"
-for line in "Check: $CHOSEN is inside $PF, with no link on its path." \
+for line in "Check: $CHOSEN is right below $PF, new, empty or the installed copy's, with no link on its path." \
     "Check: TARVO lister is installed in $A_WIN too: removing it first." \
     "Removed the copy in $A_WIN." "TARVO lister 1.0.0 installed in $CHOSEN."; do
     expect_line "$line" "$(tr -d '\r' <"$DIR/install.log")" "install.log of the upgrade"
@@ -191,27 +209,53 @@ done
 [ ! -e "$TEMP_DIR/TARVOlister-setup.log" ] || fail "the setup's log in %TEMP% stayed after it installed"
 echo "upgrade into another folder: the earlier copy's files, rules, entry and shortcut gone; one entry (1.0.0)"
 
+# --- Again, with the earlier copy's program in use: its uninstaller removes
+# entry, rules and shortcut and leaves that file to the restart (3010); the
+# setup installs all the same and ends with 3010 too.
+rc=$(run_status "$EARLIER_W /S /D=$A_WIN")
+[ "$rc" = 0 ] || fail "the earlier setup over the current one ended with $rc"
+wait_gone "$DIR" || fail "the current version's folder is still there: $(ls "$DIR")"
+hold file "$A_WIN\\TARVOlister.exe" stop-old
+calls=$(netsh_call_count)
+rc=$(run_status "$SETUP_W /S /D=$CHOSEN")
+release stop-old
+[ "$rc" = 3010 ] || fail "the setup with the earlier copy's program in use ended with $rc, not 3010"
+expect_one_entry 1.0.0 "upgrade with the earlier copy's program in use"
+expect_files "$DIR" "upgrade with the earlier copy's program in use"
+[ "$(netsh_rules)" = "$(rules_of "$CHOSEN")" ] ||
+    fail "rules after the upgrade with the earlier copy's program in use: $(netsh_rules)"
+[ -e "$DIR_A/TARVOlister.exe" ] || fail "the earlier copy's program in use was deleted"
+for line in "Removed the copy in $A_WIN but for files in use, which go at the next restart of Windows." \
+    "Done (status 3010): finished at the next restart of Windows."; do
+    expect_line "$line" "$(tr -d '\r' <"$DIR/install.log")" "install.log of the upgrade with the earlier copy in use"
+done
+pending | grep -qF "\\??\\$A_WIN\\TARVOlister.exe\\0\\0" ||
+    fail "no pending removal of the earlier copy's program: $(pending)"
+echo "upgrade with the earlier copy's program in use: 3010, installed, the earlier program left to the restart"
+
 # --- An installed copy that cannot be removed first: one outside Program
 # Files (earlier versions installed there) whose uninstaller anyone could have
 # swapped is never run; one whose uninstaller fails stays. Both end the setup
 # with 2, naming the folder, and change nothing. The stand-in command,
 # copied in as Uninstall.exe, records each run in C:\uninstall-calls.txt and
 # ends with 1.
-for case in "C:\\Tools\\Old|C:\\Tools\\Old is not a folder inside $PF|its uninstaller is not run, since " \
-    "$PF\\TARVO C||its uninstaller ended with status 1"; do
-    IFS='|' read -r old why say <<<"$case"
+NEW_WIN="$PF\\TARVO D"
+for case in "C:\\Tools\\Old|its uninstaller is not run, since C:\\Tools\\Old is not a folder right below $PF; delete that folder by hand, then run this setup again." \
+    "$PF\\TARVO C|its uninstaller ended with status 1; remove it first."; do
+    IFS='|' read -r old say <<<"$case"
     old_dir=$(in_wine winepath -u "$old" | tr -d '\r')
     mkdir -p "$old_dir"
     cp "$RECORDER" "$old_dir/Uninstall.exe"
     rm -f "$PREFIX/drive_c/uninstall-calls.txt"
     in_wine reg add "$KEY" /v InstallLocation /d "$old" /f >/dev/null 2>&1
     before=$(state)
-    rc=$(run_status "$SETUP_W /S /D=$CHOSEN")
+    rc=$(run_status "$SETUP_W /S /D=$NEW_WIN")
     [ "$rc" = 2 ] || fail "a copy in $old that cannot be removed: the setup ended with $rc, not 2"
-    [ "$(state)" = "$before" ] || fail "a copy in $old: the setup changed: $(diff <(echo "$before") <(state))"
-    expect_line "Not done (status 2): TARVO lister is installed in $old, and $say$why; remove it first." \
+    [ "$(state)" = "$before" ] && [ ! -e "$PREFIX/drive_c/Program Files/TARVO D" ] ||
+        fail "a copy in $old: the setup changed: $(diff <(echo "$before") <(state))"
+    expect_line "Not done (status 2): TARVO lister is installed in $old, and $say" \
         "$(temp_log setup)" "a copy in $old"
-    if [ -n "$why" ]; then
+    if [[ $say == *"not run"* ]]; then
         [ ! -e "$PREFIX/drive_c/uninstall-calls.txt" ] || fail "the setup ran $old\\Uninstall.exe"
     else
         [ "$(tr -d '\r' <"$PREFIX/drive_c/uninstall-calls.txt")" = /S ] || fail "the setup did not run $old\\Uninstall.exe /S"
@@ -413,5 +457,42 @@ temp_log setup | grep -q '^Not done (status 3): TARVO lister is installed from i
     fail "the setup's log beside the MSI: $(temp_log setup)"
 in_wine msiexec /x "$MSI" /qn >/dev/null 2>&1 || fail "msiexec /x failed"
 echo "beside the MSI: status 3, logged"
+
+# --- A copy deleted by hand, its entry left naming its folder, which holds
+# neither program nor uninstaller: its two rules and its shortcut go, and the
+# new install takes its entry over. Log files of the setup's and the
+# uninstaller's names, made before in %TEMP% (read-only, which kept a setup
+# from writing its own), never reach the logs.
+GONE_WIN='C:\Tools\Gone'
+mkdir -p "$PREFIX/drive_c/Tools/Gone" "$(dirname "$LINK")"
+echo "left by hand" >"$PREFIX/drive_c/Tools/Gone/notes.txt"
+in_wine reg add "$KEY" /v DisplayName /d "TARVO lister" /f >/dev/null 2>&1
+in_wine reg add "$KEY" /v DisplayVersion /d 0.9.0 /f >/dev/null 2>&1
+in_wine reg add "$KEY" /v InstallLocation /d "$GONE_WIN" /f >/dev/null 2>&1
+echo "not a shortcut" >"$LINK"
+for name in setup uninstall; do
+    printf 'Planted line\r\n' >"$TEMP_DIR/TARVOlister-$name.log"
+    chmod a-w "$TEMP_DIR/TARVOlister-$name.log"
+done
+calls=$(netsh_call_count)
+rc=$(run_status "$SETUP_W /S /D=$NEW_WIN")
+[ "$rc" = 0 ] || fail "the setup over a copy deleted by hand ended with $rc"
+NEW_DIR="$PREFIX/drive_c/Program Files/TARVO D"
+expect_one_entry 1.0.0 "over a copy deleted by hand"
+in_wine reg query "$KEY" /v InstallLocation | tr -d '\r' | grep -qF "REG_SZ    $NEW_WIN" ||
+    fail "the entry does not name $NEW_WIN: $(in_wine reg query "$KEY" | tr -d '\r')"
+expect_netsh_calls "$calls" "$(uninstall_rule_calls "$GONE_WIN")
+$(install_rule_calls "$NEW_WIN")" "over a copy deleted by hand"
+[ "$(tr -d '\r' <"$LINK" 2>/dev/null)" != "not a shortcut" ] || fail "the gone copy's shortcut stayed"
+[ "$(ls "$PREFIX/drive_c/Tools/Gone")" = notes.txt ] || fail "the gone copy's folder was changed"
+expect_line "Check: TARVO lister was installed in $GONE_WIN, which holds neither TARVOlister.exe nor Uninstall.exe: its firewall rules and shortcut go, and its entry is taken over." \
+    "$(tr -d '\r' <"$NEW_DIR/install.log")" "over a copy deleted by hand"
+! grep -q 'Planted line' "$NEW_DIR/install.log" || fail "a planted line reached install.log"
+rc=$(run_status "\"$NEW_WIN\\Uninstall.exe\" /S")
+[ "$rc" = 0 ] || fail "Uninstall.exe /S of $NEW_WIN ended with $rc"
+wait_gone "$NEW_DIR" || fail "$NEW_DIR is still there: $(ls "$NEW_DIR")"
+expect_line "TARVO lister 1.0.0 uninstall from $NEW_WIN." "$(temp_log uninstall)" "the uninstaller's own log"
+! temp_log uninstall | grep -q 'Planted line' || fail "a planted line reached the uninstaller's log"
+echo "a copy deleted by hand: its rules and shortcut gone, its entry taken over; planted log lines kept out"
 echo "[ figure ] installer test under Wine after the prefix: $(($(now_ms) - T_START)) ms"
 echo PASS
