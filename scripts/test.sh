@@ -48,6 +48,7 @@ fi
 # Linux stages (whose tests mostly wait on timers), and the Windows stage
 # waits for it.
 WX_PID=
+WX_LOG=
 if selected windows && [ "${TARVO_WINDOWS_GUI:-1}" != 0 ]; then
     WX_LOG=$(mktemp)
     # In a session of its own, so that a run that stops early stops it too.
@@ -57,6 +58,7 @@ fi
 SIGN_DIR=
 cleanup() {
     [ -z "$WX_PID" ] || kill -- -"$WX_PID" 2>/dev/null || true
+    [ -z "$WX_LOG" ] || rm -f "$WX_LOG"
     [ -z "$SIGN_DIR" ] || rm -rf "$SIGN_DIR"
 }
 trap cleanup EXIT
