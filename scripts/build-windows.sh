@@ -5,7 +5,8 @@
 # tests. wxWidgets for Windows comes from scripts/build-wx-windows.sh, which
 # builds it once (about 20 minutes) into a cache outside the clone.
 # Usage: scripts/build-windows.sh [DIR] [extra cmake args...]   (DIR: build-windows)
-# `ctest --test-dir DIR` then runs the tests under Wine.
+# `tests/windows/ctest-wine.sh DIR` then runs the tests under Wine (ctest
+# in one Wine session; a plain `ctest --test-dir DIR` works too, a minute slower).
 # TARVO_WINDOWS_GUI=0 leaves the desktop program, and so wxWidgets, out.
 # TARVO_RELEASE=1 makes a release: without TARVO_SIGN_PKCS12 and
 # TARVO_SIGN_TIMESTAMP_URL (packaging/windows/sign.sh) it stops before

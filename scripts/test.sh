@@ -134,7 +134,7 @@ if selected windows; then
         [ "$wx_status" = 0 ] || { echo "test.sh: wxWidgets for Windows did not build"; exit 1; }
     fi
     scripts/build-windows.sh build-windows
-    ctest --test-dir build-windows --output-on-failure -j"$JOBS"
+    tests/windows/ctest-wine.sh build-windows --output-on-failure -j"$WAIT_JOBS"
     echo "== [$SECONDS s] signing: the signing step, and the signature of every file the Windows build ships"
     tests/windows/signing_test.sh build-windows
     echo "== [$SECONDS s] hardening: ASLR, DEP, stack protector and _FORTIFY_SOURCE of the Windows files"
