@@ -62,6 +62,26 @@ cleanup() {
     [ -z "$SIGN_DIR" ] || rm -rf "$SIGN_DIR"
 }
 trap cleanup EXIT
+# ctest starts the tests that took longest in the last run first (and those
+# that failed), by the times it keeps in the tree's
+# Testing/Temporary/CTestCostData.txt, so that no long test starts last; a
+# fresh clone has none, so they are kept in the cache folder between runs.
+COSTS=${TARVO_CACHE_DIR:+$TARVO_CACHE_DIR/ctest-costs}
+with_costs() { # DIR COMMAND...: COMMAND runs DIR's tests
+    local data=$1/Testing/Temporary/CTestCostData.txt kept status=0
+    kept=$COSTS/$(basename "$1").txt
+    shift
+    if [ -n "$COSTS" ] && [ -f "$kept" ]; then
+        mkdir -p "${data%/*}"
+        cp "$kept" "$data"
+    fi
+    "$@" || status=$?
+    if [ -n "$COSTS" ] && [ -f "$data" ]; then
+        mkdir -p "$COSTS"
+        cp "$data" "$kept.new" && mv "$kept.new" "$kept"
+    fi
+    return "$status"
+}
 # A stage that takes another's build says which to run first.
 need() { # FILE STAGE
     [ -e "$1" ] || {
@@ -75,7 +95,7 @@ if selected normal; then
     scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
     # The network and GUI tests mostly wait on timers in namespaces and X
     # servers of their own: more jobs than cores (the heavy ones run alone).
-    ctest --test-dir build --output-on-failure -j"$WAIT_JOBS"
+    with_costs build ctest --test-dir build --output-on-failure -j"$WAIT_JOBS"
 fi
 
 if selected package; then
@@ -89,14 +109,14 @@ for san in address thread; do
     selected "$stage" || continue
     echo "== [$SECONDS s] build and test: sanitizer $san (core, tools and their tests)"
     scripts/build.sh "build-$san" -DTARVO_SANITIZE=$san -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
-    ctest --test-dir "build-$san" --output-on-failure -j"$JOBS" -LE e2e
+    with_costs "build-$san" ctest --test-dir "build-$san" --output-on-failure -j"$JOBS" -LE e2e
 done
 
 if selected clang-tsan; then
     echo "== [$SECONDS s] build and test: clang sanitizer thread (core, tools and their tests)"
     CC=clang CXX=clang++ scripts/build.sh build-clang-thread -DTARVO_SANITIZE=thread \
         -DTARVO_BUILD_GUI=OFF -DTARVO_BUILD_BENCH=OFF
-    ctest --test-dir build-clang-thread --output-on-failure -j"$JOBS" -LE e2e
+    with_costs build-clang-thread ctest --test-dir build-clang-thread --output-on-failure -j"$JOBS" -LE e2e
 fi
 
 if selected clang-asan; then
@@ -106,7 +126,8 @@ if selected clang-asan; then
     echo "== [$SECONDS s] build and test: clang sanitizer address (core, tools and their tests; the desktop program and its tests built)"
     CC=clang CXX=clang++ scripts/build.sh build-clang-address -DTARVO_SANITIZE=address \
         -DTARVO_BUILD_BENCH=OFF -DTARVO_MAN_PAGES=OFF
-    ctest --test-dir build-clang-address --output-on-failure -j"$JOBS" -LE "e2e|gui"
+    with_costs build-clang-address ctest --test-dir build-clang-address --output-on-failure -j"$JOBS" \
+        -LE "e2e|gui"
 fi
 
 if selected fuzz; then
@@ -134,7 +155,7 @@ if selected windows; then
         [ "$wx_status" = 0 ] || { echo "test.sh: wxWidgets for Windows did not build"; exit 1; }
     fi
     scripts/build-windows.sh build-windows
-    tests/windows/ctest-wine.sh build-windows --output-on-failure -j"$WAIT_JOBS"
+    with_costs build-windows tests/windows/ctest-wine.sh build-windows --output-on-failure -j"$WAIT_JOBS"
     echo "== [$SECONDS s] signing: the signing step, and the signature of every file the Windows build ships"
     tests/windows/signing_test.sh build-windows
     echo "== [$SECONDS s] hardening: ASLR, DEP, stack protector and _FORTIFY_SOURCE of the Windows files"
@@ -159,7 +180,9 @@ if selected wine; then
     need build/bin/tarvo-unitsim normal
     need build-windows/windows-files/TARVOlister.exe windows
     # Each Wine test has its own prefix, namespaces and X display, and mostly
-    # waits on Wine: two lanes side by side, about equally long.
+    # waits on Wine: two lanes side by side, about equally long (December
+    # 2026, warm: languages 163 s and find 61; lister 95, installer 105, MSI
+    # 33 and portable 11).
     echo "== [$SECONDS s] Wine tests in two lanes:"
     echo "   network test: tarvo-find.exe under Wine in the two-network LAN"
     echo "   desktop program under Wine: installer, Find, rows, clicks, uninstaller"
@@ -171,10 +194,10 @@ if selected wine; then
     W=build-windows
     wine_lane \
         "languages:tests/windows/languages_wine_e2e.sh $W/windows-files/TARVOlister.exe $W/bin/win_probe.exe \
-            $W/share/locale po/LINGUAS $W/screenshots/windows $W/tarvo-lister-1.0.0-win64-setup.exe" &
+            $W/share/locale po/LINGUAS $W/screenshots/windows $W/tarvo-lister-1.0.0-win64-setup.exe" \
+        "find:tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find $W/bin/tarvo-find.exe" &
     lane1=$!
     wine_lane \
-        "find:tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find $W/bin/tarvo-find.exe" \
         "lister:tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim $W/tarvo-lister-1.0.0-win64-setup.exe \
             $W/bin/listview_rows.exe" \
         "installer:tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
