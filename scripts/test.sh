@@ -52,7 +52,11 @@ WX_LOG=
 if selected windows && [ "${TARVO_WINDOWS_GUI:-1}" != 0 ]; then
     WX_LOG=$(mktemp)
     # In a session of its own, so that a run that stops early stops it too.
-    setsid nice -n 19 scripts/build-wx-windows.sh >"$WX_LOG" 2>&1 &
+    # Where the kernel groups each session's processes for the scheduler
+    # (autogroup), a nice value counts only inside its group: the group's own
+    # is set too, or the build would take half the machine.
+    setsid bash -c 'echo 19 >/proc/self/autogroup 2>/dev/null
+        exec nice -n 19 scripts/build-wx-windows.sh' >"$WX_LOG" 2>&1 &
     WX_PID=$!
 fi
 SIGN_DIR=
