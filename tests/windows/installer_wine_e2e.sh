@@ -251,8 +251,11 @@ for case in "C:\\Tools\\Old|its uninstaller is not run, since C:\\Tools\\Old is 
     before=$(state)
     rc=$(run_status "$SETUP_W /S /D=$NEW_WIN")
     [ "$rc" = 2 ] || fail "a copy in $old that cannot be removed: the setup ended with $rc, not 2"
-    [ "$(state)" = "$before" ] && [ ! -e "$PREFIX/drive_c/Program Files/TARVO D" ] ||
-        fail "a copy in $old: the setup changed: $(diff <(echo "$before") <(state))"
+    # The state read once: a second reading for the message could differ.
+    after=$(state)
+    [ "$after" = "$before" ] || fail "a copy in $old: the setup changed: $(diff <(echo "$before") <(echo "$after"))"
+    [ ! -e "$PREFIX/drive_c/Program Files/TARVO D" ] ||
+        fail "a copy in $old: the setup made $NEW_WIN: $(ls -la "$PREFIX/drive_c/Program Files/TARVO D")"
     expect_line "Not done (status 2): TARVO lister is installed in $old, and $say" \
         "$(temp_log setup)" "a copy in $old"
     if [[ $say == *"not run"* ]]; then
@@ -271,7 +274,8 @@ rc=0
 in_wine msiexec /i "$MSI" /qn /l*v "Z:$WORK/msi-beside.log" >/dev/null 2>&1 || rc=$?
 # 1603 (failed), as the shell sees it.
 [ "$rc" = $((1603 & 255)) ] || fail "msiexec /i beside the setup ended with $rc, not 1603"
-[ "$(state)" = "$before" ] || fail "msiexec /i beside the setup changed: $(diff <(echo "$before") <(state))"
+after=$(state)
+[ "$after" = "$before" ] || fail "msiexec /i beside the setup changed: $(diff <(echo "$before") <(echo "$after"))"
 tr -d '\0\r' <"$WORK/msi-beside.log" | grep -q 'LaunchConditions\. Return value [^1]' ||
     fail "the MSI did not stand back on its launch conditions: $(tr -d '\0\r' <"$WORK/msi-beside.log" | grep 'Return value' | head)"
 echo "msiexec /i beside the setup: 1603, nothing changed"
@@ -306,7 +310,8 @@ cancel_box() { # TITLE TEXT COMMAND...
     xdotool windowfocus --sync "$(exact_windows "$box" | head -n1)" key Escape
     wait "$pid" || rc=$?
     [ "$rc" = 2 ] || fail "Cancel in the box '$title' ended it with $rc"
-    [ "$(state)" = "$before" ] || fail "Cancel in the box '$title' changed: $(diff <(echo "$before") <(state))"
+    after=$(state)
+    [ "$after" = "$before" ] || fail "Cancel in the box '$title' changed: $(diff <(echo "$before") <(echo "$after"))"
 }
 LISTER_RUNS='TARVO lister is running. Close it (File > Exit)'
 cancel_box 'TARVO lister 1.0.0 Setup' "$LISTER_RUNS" "$SETUP"
