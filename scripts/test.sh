@@ -184,9 +184,12 @@ if selected wine; then
     need build/bin/tarvo-unitsim normal
     need build-windows/windows-files/TARVOlister.exe windows
     # Each Wine test has its own prefix, namespaces and X display, and mostly
-    # waits on Wine: two lanes side by side, about equally long (December
-    # 2026, warm: languages 163 s and find 61; lister 95, installer 105, MSI
-    # 33 and portable 11).
+    # waits on Wine: two lanes side by side (December 2026, warm: languages
+    # 163 s; find 61, lister 95, installer 105, MSI 33, portable 11). The
+    # installer test runs after the languages test is nearly done: run beside
+    # it from its start, it failed twice in a row (a Wine command in it
+    # failing or answering differently), so the lanes stay so until that is
+    # understood.
     echo "== [$SECONDS s] Wine tests in two lanes:"
     echo "   network test: tarvo-find.exe under Wine in the two-network LAN"
     echo "   desktop program under Wine: installer, Find, rows, clicks, uninstaller"
@@ -198,10 +201,10 @@ if selected wine; then
     W=build-windows
     wine_lane \
         "languages:tests/windows/languages_wine_e2e.sh $W/windows-files/TARVOlister.exe $W/bin/win_probe.exe \
-            $W/share/locale po/LINGUAS $W/screenshots/windows $W/tarvo-lister-1.0.0-win64-setup.exe" \
-        "find:tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find $W/bin/tarvo-find.exe" &
+            $W/share/locale po/LINGUAS $W/screenshots/windows $W/tarvo-lister-1.0.0-win64-setup.exe" &
     lane1=$!
     wine_lane \
+        "find:tests/windows/find_wine_e2e.sh build/bin/tarvo-unitsim build/bin/tarvo-find $W/bin/tarvo-find.exe" \
         "lister:tests/windows/lister_wine_e2e.sh build/bin/tarvo-unitsim $W/tarvo-lister-1.0.0-win64-setup.exe \
             $W/bin/listview_rows.exe" \
         "installer:tests/windows/installer_wine_e2e.sh build/bin/tarvo-unitsim \
